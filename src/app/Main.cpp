@@ -3,13 +3,14 @@
 
 #include "app/SetupStrings.h"
 #include "framework/App.h"
+#include "framework/Library.h"
 #include "framework/Module.h"
 
 namespace {
 
-// Libraries the launcher loads by name (the brand library) are looked for
-// beside the launcher, in the system folders and on PATH, but never in the
-// current directory, which may be any folder the user started from.
+// Where the system cannot restrict the search to its own folder: at least
+// the current directory, which may be any folder the user started from, is
+// no longer searched.
 void RemoveCurrentDirectoryFromDllSearch() {
     const std::wstring path = fw::ModuleFileName(MAX_PATH * 2);
     const size_t slash = path.rfind(L'\\');
@@ -20,8 +21,10 @@ void RemoveCurrentDirectoryFromDllSearch() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
+    // Before anything can load a library by name: the launcher's folder
+    // (a download folder, say) and PATH may hold planted copies.
+    if (!fw::RestrictLibrarySearchToSystemFolder()) RemoveCurrentDirectoryFromDllSearch();
     ::HeapSetInformation(nullptr, HeapEnableTerminationOnCorruption, nullptr, 0);
-    RemoveCurrentDirectoryFromDllSearch();
     fw::CAppBase* app = fw::CAppBase::Current();
     return app ? app->Start(instance, commandLine) : 1;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/SetupStrings.h"
+#include "framework/FileOps.h"
 
 namespace {
 constexpr wchar_t kLogPath[] = L"c:\\setup.log";
@@ -22,7 +23,10 @@ CSetupLog::~CSetupLog() { CloseLog(); }
 
 BOOL CSetupLog::OpenLog() {
     if (m_bOpen) return TRUE;
-    m_bOpen = Open(kLogPath, modeCreate | modeWrite);
+    // Whatever stands at the log's name (a file, a hard link, a link, a
+    // folder) may have been put there by someone else: it is removed as
+    // itself, never written through, and the log is a file of its own.
+    m_bOpen = fw::RemoveEntryItself(kLogPath) && Open(kLogPath, modeCreateNew | modeWrite);
     return m_bOpen ? TRUE : FALSE;
 }
 

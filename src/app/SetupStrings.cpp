@@ -50,6 +50,19 @@ std::wstring TextBeforeLastBackslash(const std::wstring& path) {
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
 }
 
+bool IsAbsolutePath(const std::wstring& path) {
+    const auto isLetter = [](wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); };
+    if (path.size() >= 3 && isLetter(path[0]) && path[1] == L':' && path[2] == L'\\') return true;
+    if (path.compare(0, 2, L"\\\\") != 0) return false;
+    // \\server\share: two names, neither empty, the server no namespace.
+    const size_t serverEnd = path.find(L'\\', 2);
+    if (serverEnd == std::wstring::npos || serverEnd == 2) return false;
+    const std::wstring server = path.substr(2, serverEnd - 2);
+    if (server == L"." || server == L"?") return false;
+    const size_t shareStart = serverEnd + 1;
+    return shareStart < path.size() && path[shareStart] != L'\\';
+}
+
 std::wstring FormatV(size_t capacity, const wchar_t* format, va_list args) {
     std::vector<wchar_t> buffer(capacity + 1, L'\0');
     ::_vsnwprintf(buffer.data(), capacity, format, args);

@@ -19,6 +19,12 @@ std::wstring TrimWhiteSpace(std::wstring text);
 std::wstring ReplaceAll(std::wstring text, const std::wstring& what, const std::wstring& with);
 // The text before the last backslash; empty when there is none.
 std::wstring TextBeforeLastBackslash(const std::wstring& path);
+// True for a path that names its place whatever the current drive and
+// directory are: a drive letter, a colon and a backslash (C:\ORB4), or a
+// network share (\\server\share, \\server\share\ORB4). Relative paths
+// (ORB4, C:ORB4, \ORB4), a bare drive (C:), unexpanded variables
+// (%ProgramFiles%\ORB4) and the \\.\ and \\?\ namespaces are not.
+bool IsAbsolutePath(const std::wstring& path);
 
 // Wide printf formatting (%s takes a wide string, %d an int) into at most
 // `capacity` characters.

@@ -139,7 +139,9 @@ void CSetupManager::DeleteInternetModeMarker(const std::wstring& lineSwitchText)
     const std::wstring key = L"Software\\" + m_strBrand + L"\\pathInstallORB4";
     if (!CRegistryAccess::ReadDefaultText(HKEY_LOCAL_MACHINE, key, kRegistryTextBytes, installRoot)) return;
     theLog.Log(L"Read %s from %s", installRoot.c_str(), key.c_str());
-    if (installRoot.empty()) return;
+    // The same rule as for the earlier installation's root: a relative root
+    // would name a marker below the current directory.
+    if (!setup::IsAbsolutePath(installRoot)) return;
 
     const std::wstring lineName = lineSwitchText.size() > 2 ? lineSwitchText.substr(2) : std::wstring();
     const std::wstring marker = installRoot + L"\\" + lineName + L"\\misc\\setuplauncher\\InternetMode";

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "app/SetupManager.h"
+#include "app/SetupStrings.h"
 #include "environment/RegistryAccess.h"
 #include "framework/FileSearch.h"
 
@@ -32,9 +33,10 @@ bool CSetupManager::GetORB4carPath() {
     m_strTruckPath = m_strInstallPath + L"\\truck\\misc\\setuplauncher\\";
     m_strBikePath = m_strInstallPath + L"\\bike\\misc\\setuplauncher\\";
 
-    // Without a root the derived paths would point at the current drive's
-    // root, which is no installation of ours.
-    if (m_strInstallPath.empty()) return false;
+    // A root that is empty or not absolute would make the derived paths
+    // point below the current drive or directory, which the person who
+    // started the launcher chose: no installation of ours.
+    if (!setup::IsAbsolutePath(m_strInstallPath)) return false;
 
     // Both are looked for; either one makes the installation usable.
     const bool hasWizardConfig = fw::CFileSearch::Exists(m_strWizardConfig);

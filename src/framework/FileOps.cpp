@@ -13,4 +13,29 @@ bool FileCanBeOpened(const std::wstring& path) {
 
 bool DeleteOneFile(const std::wstring& path) { return ::DeleteFileW(path.c_str()) != FALSE; }
 
+EntryRemoval RemovalOf(DWORD attributes) {
+    if (attributes == INVALID_FILE_ATTRIBUTES) return EntryRemoval::Nothing;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return EntryRemoval::DeleteName;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return EntryRemoval::RemoveLink;
+    return EntryRemoval::KeepFolder;
+}
+
+bool RemoveEntryItself(const std::wstring& path) {
+    // The attributes of a link are its own: the system does not follow it.
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    switch (RemovalOf(attributes)) {
+    case EntryRemoval::Nothing: {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    }
+    case EntryRemoval::DeleteName:
+        return ::DeleteFileW(path.c_str()) != FALSE;
+    case EntryRemoval::RemoveLink:
+        return ::RemoveDirectoryW(path.c_str()) != FALSE;
+    case EntryRemoval::KeepFolder:
+        break;
+    }
+    return false;
+}
+
 }  // namespace fw

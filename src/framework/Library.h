@@ -1,4 +1,5 @@
-// A library loaded by name for the duration of one operation.
+// A library loaded by name for the duration of one operation, and the
+// process's default library search.
 #pragma once
 
 #include <windows.h>
@@ -9,9 +10,10 @@ namespace fw {
 
 class CLibrary {
 public:
-    // Loads the library through the system's library search order.
+    // Loads the library from the program's own folder or from the system
+    // folder, in that order; never from PATH or the current directory.
     bool Load(const wchar_t* name) {
-        m_module.Reset(::LoadLibraryW(name));
+        m_module.Reset(::LoadLibraryExW(name, nullptr, kSearchFolders));
         return m_module.IsValid();
     }
     // The exported function `name` as a pointer of type F, or null.
@@ -22,7 +24,14 @@ public:
     }
 
 private:
+    static constexpr DWORD kSearchFolders = LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32;
+
     UniqueModule m_module;
 };
+
+// Makes the system folder the only place where libraries loaded by name
+// (by this program or by the system on its behalf) are looked for. False
+// when the system lacks SetDefaultDllDirectories; nothing changed then.
+bool RestrictLibrarySearchToSystemFolder();
 
 }  // namespace fw

@@ -10,10 +10,14 @@ bool CTextFile::Open(const std::wstring& path, unsigned flags, CFileError* error
     const bool write = (flags & modeWrite) != 0;
     const DWORD access = write ? GENERIC_WRITE : GENERIC_READ;
     const DWORD share = write ? 0 : (FILE_SHARE_READ | FILE_SHARE_WRITE);
-    const DWORD disposition = (flags & modeCreate) ? CREATE_ALWAYS : OPEN_EXISTING;
+    const bool createNew = (flags & modeCreateNew) != 0;
+    const DWORD disposition = createNew ? CREATE_NEW : OPEN_EXISTING;
+    // A new file is created in place of the name itself, never at the target
+    // of a link of that name.
+    const DWORD flagsAndAttributes = FILE_ATTRIBUTE_NORMAL | (createNew ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
 
-    UniqueFileHandle handle(::CreateFileW(path.c_str(), access, share, nullptr, disposition,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueFileHandle handle(
+        ::CreateFileW(path.c_str(), access, share, nullptr, disposition, flagsAndAttributes, nullptr));
     if (!handle) {
         if (error) *error = CFileError::FromOsError(::GetLastError(), path);
         return false;

@@ -15,7 +15,10 @@ public:
     enum OpenFlags : unsigned {
         modeRead = 0x0000,
         modeWrite = 0x0001,
-        modeCreate = 0x1000,  // create, or empty an existing file
+        // Create a new file; fails when anything of that name exists, a
+        // link included, so that nothing is ever written through an entry
+        // someone else put there.
+        modeCreateNew = 0x1000,
     };
 
     CTextFile() = default;
@@ -24,8 +27,8 @@ public:
     CTextFile& operator=(const CTextFile&) = delete;
 
     // modeRead opens an existing file for reading, shared with readers and
-    // writers. modeCreate | modeWrite creates or empties the file and keeps it
-    // to this process alone while it is open. On failure the file stays
+    // writers. modeCreateNew | modeWrite creates the file and keeps it to
+    // this process alone while it is open. On failure the file stays
     // closed and `error` (when given) describes why.
     bool Open(const std::wstring& path, unsigned flags, CFileError* error = nullptr);
     bool IsOpen() const { return m_file.IsValid(); }

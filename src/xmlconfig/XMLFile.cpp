@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "framework/FileSecurity.h"
 #include "framework/Handles.h"
 #include "xmlconfig/ComValues.h"
 
@@ -352,14 +353,15 @@ std::string SaveToMemory(IXMLDOMDocument2* document) {
 // A new file beside a target, deleted again unless Keep is called.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(const std::wstring& target) {
+    // The file is created with `attributes` and may be given a descriptor.
+    TemporaryFile(const std::wstring& target, DWORD attributes) {
         static LONG s_counter = 0;
         DWORD error = ERROR_FILE_EXISTS;
         for (int attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
             const std::wstring path = target + L"." + std::to_wstring(::GetCurrentProcessId()) + L"-" +
                                       std::to_wstring(::InterlockedIncrement(&s_counter)) + L".tmp";
-            m_file.Reset(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                       nullptr));
+            m_file.Reset(::CreateFileW(path.c_str(), GENERIC_WRITE | WRITE_DAC | WRITE_OWNER, 0, nullptr, CREATE_NEW,
+                                       attributes, nullptr));
             if (m_file) {
                 m_strPath = path;
                 return;
@@ -377,40 +379,54 @@ public:
 
     const std::wstring& Path() const { return m_strPath; }
 
-    // Writes all bytes through to the disk and closes the file.
+    // Writes all bytes through to the disk.
     void Write(const std::string& bytes) {
         for (size_t done = 0; done < bytes.size();) {
             DWORD written = 0;
             const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
             if (!::WriteFile(m_file.Get(), bytes.data() + done, chunk, &written, nullptr) || written == 0) {
-                WriteFailed(::GetLastError());
+                Failed(L"Cannot write ", ::GetLastError());
             }
             done += written;
         }
-        if (!::FlushFileBuffers(m_file.Get())) WriteFailed(::GetLastError());
+        if (!::FlushFileBuffers(m_file.Get())) Failed(L"Cannot write ", ::GetLastError());
+    }
+    // Gives the file the owner, group and DACL of `original`, and closes it.
+    void TakeSecurityOf(const fw::CFileIdentity& original) {
+        if (!original.ApplySecurityTo(m_file.Get())) Failed(L"Cannot set the security of ", ::GetLastError());
         m_file.Reset();
     }
     // The file has become the target: nothing to delete any more.
     void Keep() { m_strPath.clear(); }
 
 private:
-    [[noreturn]] void WriteFailed(DWORD error) const {
-        throw XMLException(L"Cannot write " + m_strPath + L" (" + SystemErrorText(error) + L")");
+    [[noreturn]] void Failed(const wchar_t* what, DWORD error) const {
+        throw XMLException(what + m_strPath + L" (" + SystemErrorText(error) + L")");
     }
 
     std::wstring m_strPath;
     fw::UniqueFileHandle m_file;
 };
 
-// Replaces the file's content without ever leaving it half-written.
+// Replaces the file's content without ever leaving it half-written. The new
+// content goes to a file of its own that takes over the file's attributes
+// and security descriptor and is then renamed over it: the file is either
+// as it was or wholly new, stays as hidden and as protected as it was, and
+// other names of the old file (hard links) keep the old content.
 void ReplaceFileContent(const std::wstring& path, const std::string& bytes) {
+    fw::CFileIdentity original;
+    if (!original.Read(path)) {
+        const DWORD error = ::GetLastError();
+        throw XMLException(L"Cannot read the attributes and security of " + path + L" (" + SystemErrorText(error) +
+                           L")");
+    }
     // Windows refuses to replace a read-only file; Wine does not, so ask first.
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    if (original.Attributes() & FILE_ATTRIBUTE_READONLY) {
         throw XMLException(L"Cannot save " + path + L": the file is read-only.");
     }
-    TemporaryFile temporary(path);
+    TemporaryFile temporary(path, original.AttributesToKeep());
     temporary.Write(bytes);
+    temporary.TakeSecurityOf(original);
     if (!::MoveFileExW(temporary.Path().c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const DWORD error = ::GetLastError();
         throw XMLException(L"Cannot replace " + path + L" (" + SystemErrorText(error) + L")");

@@ -88,10 +88,12 @@ public:
     // Writes the document back to its file, in the file's own encoding, with
     // its byte-order mark and XML declaration exactly as they were. Writes a
     // temporary file beside it first and then replaces the file with it, so
-    // the file is either as it was or wholly new. Does nothing when there is
-    // no document. Throws XMLException when the file cannot be replaced (it is
-    // read-only, its folder is gone, ...); the file and its folder are then as
-    // they were.
+    // the file is either as it was or wholly new; the new file keeps the old
+    // one's hidden, system and not-indexed attributes, owner, group and DACL,
+    // and other names of the old file (hard links) keep the old content.
+    // Does nothing when there is no document. Throws XMLException when the
+    // file cannot be replaced (it is read-only, its folder is gone, ...); the
+    // file and its folder are then as they were.
     void Save();
 
 private:
