@@ -148,6 +148,33 @@ TEST_F(CheckSetupTest, InstallKeyWithoutTextDeletesNothing) {
                                                     "Read  from " + Narrow(kInstallKey)}));
 }
 
+// A root that is not absolute names no marker: the one a relative root
+// would name below the current directory stays, and the root is still logged.
+TEST_F(CheckSetupTest, RelativeInstallRootDeletesNoMarker) {
+    const struct {
+        const wchar_t* root;
+        DWORD type;
+        const wchar_t* marker;  // where the root would point, below the current directory
+    } cases[] = {
+        {L"ORB4", REG_SZ, L"ORB4"},
+        {L"%ProgramFiles%\\ORB4", REG_EXPAND_SZ, L"%ProgramFiles%\\ORB4"},
+        {L"C:ORB4", REG_SZ, L"ORB4"},
+    };
+    WriteIdFile(" idp=x60");
+    for (const auto& c : cases) {
+        const std::string row = Narrow(c.root);
+        const std::wstring marker = medium / (std::wstring(c.marker) + L"\\car\\misc\\setuplauncher\\InternetMode");
+        WriteFileBytes(marker, "on");
+        ASSERT_TRUE(testing_support::SetRegistryValue(HKEY_LOCAL_MACHINE, kInstallKey, L"", c.type,
+                                                      testing_support::RegistryTextBytes(c.root)));
+        EXPECT_TRUE(Run()) << row;
+        EXPECT_TRUE(PathExists(marker)) << row;
+        EXPECT_EQ(LogLines(), (std::vector<std::string>{BrandLine(), "Installazione :60",
+                                                        "Read " + row + " from " + Narrow(kInstallKey)}))
+            << row;
+    }
+}
+
 TEST_F(CheckSetupTest, Code96ReadsTheKelbrinKeyAndDeletesNoMarker) {
     testing_support::RegistryValueGuard kelbrin(HKEY_LOCAL_MACHINE, kKelbrinKey, L"");
     ASSERT_TRUE(testing_support::SetRegistryText(HKEY_LOCAL_MACHINE, kKelbrinKey, L"", installation.Path()));

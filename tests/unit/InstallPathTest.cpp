@@ -7,6 +7,7 @@
 
 #include "TestSupport.h"
 #include "app/SetupManager.h"
+#include "app/SetupStrings.h"
 
 using testing_support::PathExists;
 using testing_support::RegistryTextBytes;
@@ -188,6 +189,65 @@ TEST_F(InstallPathTest, UnreadableRootIsNoInstallation) {
     EXPECT_FALSE(manager.GetORB4carPath());
     EXPECT_EQ(manager.m_strWizardConfig, kWizardFile);
     EXPECT_EQ(manager.m_strCommonConfig, kCommonFile);
+}
+
+// The one rule for a root read from the registry: it must name its place
+// whatever the current drive and directory are.
+TEST(InstallPathRootTest, OnlyDriveAndSharePathsAreAbsolute) {
+    const struct {
+        const wchar_t* root;
+        bool absolute;
+    } cases[] = {
+        {L"C:\\ORB4", true},
+        {L"z:\\", true},
+        {L"\\\\server\\share", true},
+        {L"\\\\server\\share\\ORB4", true},
+        {L"", false},
+        {L"ORB4", false},
+        {L"%ProgramFiles%\\ORB4", false},
+        {L"C:", false},
+        {L"C:ORB4", false},
+        {L"\\ORB4", false},
+        {L"C:/ORB4", false},
+        {L"1:\\ORB4", false},
+        {L"\\\\server", false},
+        {L"\\\\server\\", false},
+        {L"\\\\server\\\\share", false},
+        {L"\\\\\\share\\ORB4", false},
+        {L"\\\\.\\C:\\ORB4", false},
+        {L"\\\\?\\C:\\ORB4", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(setup::IsAbsolutePath(c.root), c.absolute) << testing_support::Narrow(c.root);
+    }
+}
+
+// A root that is not absolute is no installation, even where the paths
+// derived from it name configuration files below the current directory (or
+// at the root of the current drive), which whoever started the launcher chose.
+TEST_F(InstallPathTest, RelativeRootIsNoInstallation) {
+    const DriveRootFiles driveRoot;
+    ASSERT_TRUE(driveRoot.Created()) << "C:\\car or C:\\common exists already";
+    ASSERT_TRUE(::SetCurrentDirectoryW(sandbox.Path().c_str()));
+    MakeInstallation(L"ORB4", true, true);
+    MakeInstallation(L"%ProgramFiles%\\ORB4", true, true);
+
+    const struct {
+        const wchar_t* root;
+        DWORD type;
+    } cases[] = {
+        {L"ORB4", REG_SZ},
+        {L"%ProgramFiles%\\ORB4", REG_EXPAND_SZ},  // read unexpanded
+        {L"C:ORB4", REG_SZ},
+        {L"C:", REG_SZ},
+    };
+    for (const auto& c : cases) {
+        const std::string row = testing_support::Narrow(c.root);
+        ASSERT_TRUE(SetRegistryValue(HKEY_LOCAL_MACHINE, kBrandKey, L"", c.type, RegistryTextBytes(c.root))) << row;
+        EXPECT_FALSE(manager.GetORB4carPath()) << row;
+        EXPECT_EQ(PathMembers(manager), PathsFrom(c.root)) << row;
+        EXPECT_TRUE(PathExists(manager.m_strCommonConfig)) << row << ": the case shows nothing";
+    }
 }
 
 }  // namespace

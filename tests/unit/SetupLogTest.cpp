@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "app/SetupLog.h"
+#include "framework/FileOps.h"
 #include "framework/Handles.h"
 
 using testing_support::ReadFileBytes;
@@ -12,8 +13,9 @@ const std::wstring kLogPath = L"c:\\setup.log";
 
 class SetupLogTest : public ::testing::Test {
 protected:
-    void SetUp() override { ::DeleteFileW(kLogPath.c_str()); }
-    void TearDown() override { ::DeleteFileW(kLogPath.c_str()); }
+    // A folder of that name, left by a test, goes too.
+    void SetUp() override { testing_support::RemoveTreeForce(kLogPath); }
+    void TearDown() override { testing_support::RemoveTreeForce(kLogPath); }
 };
 
 TEST_F(SetupLogTest, LogBeforeOpenWritesNothing) {
@@ -45,6 +47,57 @@ TEST_F(SetupLogTest, EveryRunStartsWithAnEmptyFile) {
         log.Log(L"new");
     }
     EXPECT_EQ(ReadFileBytes(kLogPath), "new\r\n");
+}
+
+// A hard link named c:\setup.log (which anyone may make where the root of C:
+// is open to them) is removed as a name: the file it shares stays as it was,
+// and the log is a new file.
+TEST_F(SetupLogTest, HardLinkIsNotWrittenThrough) {
+    testing_support::SandboxFolder box(L"SetupLog");
+    const std::wstring other = box / L"other.txt";
+    testing_support::WriteFileBytes(other, "someone else's text\r\n");
+    ASSERT_TRUE(::CreateHardLinkW(kLogPath.c_str(), other.c_str(), nullptr));
+    {
+        CSetupLog log;
+        ASSERT_TRUE(log.OpenLog());
+        log.Log(L"new");
+    }
+    EXPECT_EQ(ReadFileBytes(other), "someone else's text\r\n");
+    EXPECT_EQ(ReadFileBytes(kLogPath), "new\r\n");
+}
+
+// A real folder is nobody's log: it is kept with what it holds, and the run
+// goes on without a log.
+TEST_F(SetupLogTest, FolderOfThatNameIsKeptAndTheLogStaysClosed) {
+    ASSERT_TRUE(::CreateDirectoryW(kLogPath.c_str(), nullptr));
+    const std::wstring inside = kLogPath + L"\\kept.txt";
+    testing_support::WriteFileBytes(inside, "kept");
+    CSetupLog log;
+    EXPECT_FALSE(log.OpenLog());
+    EXPECT_FALSE(log.m_bOpen);
+    log.Log(L"goes nowhere");
+    EXPECT_EQ(ReadFileBytes(inside), "kept");
+}
+
+// What stands at the name is removed as itself: Wine makes no symbolic
+// links and removes a directory link's target, so the choice is shown on the
+// attributes the system reports for each kind of entry.
+TEST(SetupLogEntryTest, EachKindOfEntryIsRemovedAsItself) {
+    const struct {
+        const char* entry;
+        DWORD attributes;
+        fw::EntryRemoval removal;
+    } cases[] = {
+        {"nothing", INVALID_FILE_ATTRIBUTES, fw::EntryRemoval::Nothing},
+        {"file", FILE_ATTRIBUTE_ARCHIVE, fw::EntryRemoval::DeleteName},
+        {"hidden read-only file", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY, fw::EntryRemoval::DeleteName},
+        {"link to a file", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT, fw::EntryRemoval::DeleteName},
+        {"link to a folder", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, fw::EntryRemoval::RemoveLink},
+        {"folder", FILE_ATTRIBUTE_DIRECTORY, fw::EntryRemoval::KeepFolder},
+        {"hidden system folder", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM,
+         fw::EntryRemoval::KeepFolder},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fw::RemovalOf(c.attributes), c.removal) << c.entry;
 }
 
 TEST_F(SetupLogTest, SecondOpenKeepsTheFileAndItsLines) {

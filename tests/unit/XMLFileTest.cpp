@@ -15,6 +15,7 @@
 
 #include "TestSupport.h"
 #include "framework/ComPtr.h"
+#include "framework/FileSecurity.h"
 #include "framework/Handles.h"
 #include "xmlconfig/XMLFile.h"
 
@@ -653,6 +654,53 @@ TEST_F(XMLFileSaveTest, AReadOnlyFileThrowsAndStaysAsItWasWithNoTemporaryFile) {
     EXPECT_TRUE(::GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_READONLY);
 }
 
+// The new file takes the old one's attributes: a hidden (or system) file
+// stays so, and the document changes in the one attribute written.
+TEST_F(XMLFileSaveTest, AHiddenOrSystemFileKeepsItsAttributes) {
+    const struct {
+        const char* name;
+        DWORD attributes;
+    } cases[] = {
+        {"hidden", FILE_ATTRIBUTE_HIDDEN},
+        {"hidden system", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+        {"plain", FILE_ATTRIBUTE_NORMAL},
+    };
+    const std::string original = Latin1(kLatin1Document);
+    for (const auto& c : cases) {
+        const std::wstring path = Put(L"CommonConfig.xml", original);
+        ASSERT_TRUE(::SetFileAttributesW(path.c_str(), c.attributes)) << c.name;
+        const DWORD before = ::GetFileAttributesW(path.c_str());
+        {
+            CXMLFile file(path, L"", false);
+            ASSERT_EQ(file.GetValueCount(L"root/language"), 1u) << c.name;
+            file.SetAttribute(L"root/language", L"ISOname", L"it-IT");
+            file.Save();
+        }
+        EXPECT_EQ(::GetFileAttributesW(path.c_str()), before) << c.name;
+        EXPECT_EQ(LineEndsAsLf(ReadFileBytes(path)), Replace(original, "ISOname=\"de-DE\"", "ISOname=\"it-IT\""))
+            << c.name;
+        EXPECT_EQ(Entries(), (Names{L"CommonConfig.xml"})) << c.name;
+        ASSERT_TRUE(::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL)) << c.name;
+    }
+}
+
+// Another name of the same file (a hard link) keeps the old content: the
+// save replaces the name, it never writes through it.
+TEST_F(XMLFileSaveTest, AHardLinkNamedLikeTheFileIsNotWrittenThrough) {
+    const std::string original = "<root><language ISOname=\"de-DE\"/></root>";
+    const std::wstring other = Put(L"other.xml", original);
+    const std::wstring path = m_box / L"CommonConfig.xml";
+    ASSERT_TRUE(::CreateHardLinkW(path.c_str(), other.c_str(), nullptr));
+    {
+        CXMLFile file(path, L"", false);
+        file.SetAttribute(L"root/language", L"ISOname", L"it-IT");
+        file.Save();
+    }
+    EXPECT_EQ(ReadFileBytes(other), original);
+    EXPECT_EQ(Read(path, L"ISOname"), L"it-IT");
+    EXPECT_EQ(Entries(), (Names{L"CommonConfig.xml", L"other.xml"}));
+}
+
 // The replacement itself fails (another process holds the file without
 // sharing): the temporary file goes again and the file stays as it was.
 TEST_F(XMLFileSaveTest, AFailedReplacementThrowsAndLeavesNoTemporaryFile) {
@@ -710,6 +758,75 @@ TEST_F(XMLFileSaveTest, TwoObjectsOnTwoFilesAtOnce) {
     EXPECT_EQ(LineEndsAsLf(ReadFileBytes(commonPath)), Replace(common, "code=\"1031\"", "code=\"1040\""));
     EXPECT_EQ(Read(commonPath, L"ISOname"), L"de-DE");
     EXPECT_EQ(Entries(), (Names{L"CommonConfig.xml", L"ConfigurationWizard.xml"}));
+}
+
+// ---- The security descriptor a saved file takes over ---------------------------------
+
+// Wine neither keeps nor reports descriptors faithfully, so what the save asks
+// of the system is shown on descriptors built here: the owner, the group and
+// the DACL as it is, protected or inheriting; never the SACL.
+class XMLFileSecurityTest : public ::testing::Test {
+protected:
+    XMLFileSecurityTest() {
+        DWORD size = sizeof(m_administrators);
+        EXPECT_TRUE(::CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, m_administrators, &size));
+        size = sizeof(m_system);
+        EXPECT_TRUE(::CreateWellKnownSid(WinLocalSystemSid, nullptr, m_system, &size));
+        size = sizeof(m_users);
+        EXPECT_TRUE(::CreateWellKnownSid(WinBuiltinUsersSid, nullptr, m_users, &size));
+        EXPECT_TRUE(::InitializeAcl(reinterpret_cast<PACL>(m_dacl), sizeof(m_dacl), ACL_REVISION));
+        EXPECT_TRUE(::AddAccessAllowedAce(reinterpret_cast<PACL>(m_dacl), ACL_REVISION, FILE_GENERIC_READ, m_users));
+        EXPECT_TRUE(::InitializeSecurityDescriptor(&m_descriptor, SECURITY_DESCRIPTOR_REVISION));
+    }
+    PACL Dacl() { return reinterpret_cast<PACL>(m_dacl); }
+
+    BYTE m_administrators[SECURITY_MAX_SID_SIZE];
+    BYTE m_system[SECURITY_MAX_SID_SIZE];
+    BYTE m_users[SECURITY_MAX_SID_SIZE];
+    alignas(DWORD) BYTE m_dacl[256];
+    SECURITY_DESCRIPTOR m_descriptor;
+};
+
+TEST_F(XMLFileSecurityTest, OwnerGroupAndDaclAreAskedForWithTheirProtection) {
+    const SECURITY_INFORMATION parts = OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    const struct {
+        const char* name;
+        bool withDacl;
+        bool nullDacl;
+        bool protectedDacl;
+        SECURITY_INFORMATION asked;
+    } cases[] = {
+        {"protected DACL", true, false, true, parts | PROTECTED_DACL_SECURITY_INFORMATION},
+        {"inheriting DACL", true, false, false, parts | UNPROTECTED_DACL_SECURITY_INFORMATION},
+        {"null DACL (everyone)", true, true, false, parts | UNPROTECTED_DACL_SECURITY_INFORMATION},
+        {"no DACL", false, false, false, OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(::InitializeSecurityDescriptor(&m_descriptor, SECURITY_DESCRIPTOR_REVISION)) << c.name;
+        ASSERT_TRUE(::SetSecurityDescriptorOwner(&m_descriptor, m_administrators, FALSE)) << c.name;
+        ASSERT_TRUE(::SetSecurityDescriptorGroup(&m_descriptor, m_system, FALSE)) << c.name;
+        if (c.withDacl) {
+            ASSERT_TRUE(::SetSecurityDescriptorDacl(&m_descriptor, TRUE, c.nullDacl ? nullptr : Dacl(), FALSE)) << c.name;
+        }
+        ASSERT_TRUE(::SetSecurityDescriptorControl(&m_descriptor, SE_DACL_PROTECTED,
+                                                   c.protectedDacl ? SE_DACL_PROTECTED : 0)) << c.name;
+        const fw::SecurityToKeep keep = fw::SecurityToKeepOf(&m_descriptor);
+        EXPECT_EQ(keep.information, c.asked) << c.name;
+        ASSERT_TRUE(keep.owner && keep.group) << c.name;
+        EXPECT_TRUE(::EqualSid(keep.owner, m_administrators)) << c.name;
+        EXPECT_TRUE(::EqualSid(keep.group, m_system)) << c.name;
+        EXPECT_EQ(keep.dacl, c.withDacl && !c.nullDacl ? Dacl() : nullptr) << c.name;
+        EXPECT_FALSE(keep.information & (SACL_SECURITY_INFORMATION | LABEL_SECURITY_INFORMATION)) << c.name;
+    }
+}
+
+TEST_F(XMLFileSecurityTest, ADescriptorWithoutOwnerOrGroupAsksForNeither) {
+    ASSERT_TRUE(::SetSecurityDescriptorDacl(&m_descriptor, TRUE, Dacl(), FALSE));
+    const fw::SecurityToKeep keep = fw::SecurityToKeepOf(&m_descriptor);
+    EXPECT_EQ(keep.information, static_cast<SECURITY_INFORMATION>(DACL_SECURITY_INFORMATION |
+                                                                   UNPROTECTED_DACL_SECURITY_INFORMATION));
+    EXPECT_EQ(keep.owner, nullptr);
+    EXPECT_EQ(keep.group, nullptr);
 }
 
 }  // namespace
