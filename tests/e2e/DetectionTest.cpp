@@ -68,6 +68,13 @@ std::wstring TextOf(const std::string& bytes) {
 
 DWORD AttributesOf(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()); }
 
+// A variable of this program's environment; empty when it is not set.
+std::wstring EnvironmentValue(const wchar_t* name) {
+    std::vector<wchar_t> buffer(32767, L'\0');
+    const DWORD length = ::GetEnvironmentVariableW(name, buffer.data(), static_cast<DWORD>(buffer.size()));
+    return length < buffer.size() ? std::wstring(buffer.data(), length) : std::wstring();
+}
+
 // The files below a folder by their path relative to it, with their bytes.
 using FileTree = std::map<std::wstring, std::string>;
 
@@ -186,12 +193,16 @@ protected:
         Start(layout);
     }
 
-    // Starts a command line as Windows starts a RunOnce entry, in the system folder.
-    void StartExactly(const std::wstring& commandLine) {
-        wchar_t system[MAX_PATH] = {};
-        ::GetSystemDirectoryW(system, MAX_PATH);
+    // Starts a command line as Windows starts a RunOnce entry: in the system
+    // folder unless told otherwise, with this program's environment.
+    void StartExactly(const std::wstring& commandLine, std::wstring directory = std::wstring()) {
+        if (directory.empty()) {
+            wchar_t system[MAX_PATH] = {};
+            ::GetSystemDirectoryW(system, MAX_PATH);
+            directory = system;
+        }
         m_launcher = std::make_unique<e2e::LauncherProcess>(e2e::LauncherProcess::ExactCommandLine{commandLine},
-                                                            std::wstring(system) + L"\\");
+                                                            directory + L"\\");
         ASSERT_TRUE(m_launcher->Started()) << "could not start " << Narrow(commandLine);
     }
 
@@ -348,17 +359,20 @@ TEST_F(DetectionWizardConfiguration, LanguageIsCopiedIntoCommonConfigWhichKeepsE
 
 struct BrandLibraryCase {
     const char* name;
-    const wchar_t* library;    // where brandyu.dll lies
+    const wchar_t* folder;     // where brandyu.dll lies
     const wchar_t* startedIn;  // the launcher's current directory (it reads id_file there)
-    const wchar_t* option;
+    bool onPath;               // the library's folder is on the launcher's PATH
+    const wchar_t* option;     // what the installer gets; null: the dialog asks
 };
 void PrintTo(const BrandLibraryCase& c, std::ostream* os) { *os << c.name; }
 
-// The earlier installation names de-DE (1031); the library answers it-IT (1040).
+// The earlier installation names no language; the library answers it-IT (1040).
 const BrandLibraryCase kBrandLibraryCases[] = {
-    {"BesideTheLauncherWins", L"E:\\brandyu.dll", e2e::kMediumRoot, L" /l1040"},
+    {"BesideTheLauncherIsAsked", e2e::kMediumRoot, e2e::kMediumRoot, false, L" /l1040"},
     // A library in whatever folder the user started from is never loaded.
-    {"InTheCurrentDirectoryIsIgnored", L"E:\\work\\brandyu.dll", L"E:\\work", L" /l1031"},
+    {"InTheCurrentDirectoryIsIgnored", L"E:\\work", L"E:\\work", false, nullptr},
+    // Nor one in a folder on PATH, where folders writable by every user are common.
+    {"OnPathIsIgnored", L"E:\\path", e2e::kMediumRoot, true, nullptr},
 };
 
 class DetectionBrandLibrary : public DetectionTest, public ::testing::WithParamInterface<BrandLibraryCase> {};
@@ -366,17 +380,34 @@ class DetectionBrandLibrary : public DetectionTest, public ::testing::WithParamI
 TEST_P(DetectionBrandLibrary, OnlyTheLibraryBesideTheLauncherIsAsked) {
     const BrandLibraryCase& c = GetParam();
     RegisterInstallation();
-    WriteFileBytes(CommonConfig(), LanguageDocument("de-DE", ""));
+    WriteFileBytes(CommonConfig(), LanguageDocument("", ""));
+    testing_support::MakeFolders(c.folder);
     testing_support::MakeFolders(c.startedIn);
-    ASSERT_TRUE(::CopyFileW(e2e::BuiltCultureBrandLibraryPath().c_str(), c.library, FALSE));
+    const std::wstring library = std::wstring(c.folder) + L"\\brandyu.dll";
+    ASSERT_TRUE(::CopyFileW(e2e::BuiltCultureBrandLibraryPath().c_str(), library.c_str(), FALSE));
     e2e::MediumLayout layout;
     layout.langs = kLangs;
     layout.currentDirectory = c.startedIn;
-    Start(layout);
-    ExpectLauncherEnds();
-    ExpectInstallerGot(c.option);
+    e2e::LayOutMedium(layout);
+    {
+        // Started directly, the launcher inherits this program's PATH as it is.
+        std::wstring path = EnvironmentValue(L"PATH");
+        if (c.onPath) path = c.folder + (L";" + path);
+        const e2e::ScopedEnvironmentVariable launcherPath(L"PATH", path);
+        StartExactly(L"\"E:\\Setup.exe\"", c.startedIn);
+    }
+
     std::vector<std::string> expected = LinesUpToTheInstallation();
-    expected.push_back("Running E:\\data1.exe" + Narrow(c.option) + " in  E:");
+    if (c.option) {
+        ExpectLauncherEnds();
+        ExpectInstallerGot(c.option);
+        expected.push_back("Running E:\\data1.exe" + Narrow(c.option) + " in  E:");
+    } else {
+        ExpectDialogThenCancel();
+        EXPECT_FALSE(e2e::InstallerRecordExists(e2e::kMediumRoot));
+        expected.insert(expected.end(), {"GetLangFromCommonConfig return false",
+                                         "GetLangFromWizardConfiguration return 0", kStartingDialogLine});
+    }
     ExpectLog(expected);
 }
 
@@ -443,6 +474,108 @@ TEST_P(DetectionKeyWithoutRoot, TheCurrentDrivesRootIsNoInstallation) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DetectionKeyWithoutRoot, ::testing::ValuesIn(kKeyWithoutRootCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --- Install roots that are not absolute ---------------------------------------
+
+struct InstallRootCase {
+    const char* name;
+    const wchar_t* root;
+    DWORD type;
+    bool absolute;
+};
+void PrintTo(const InstallRootCase& c, std::ostream* os) { *os << c.name; }
+
+const InstallRootCase kInstallRootCases[] = {
+    {"Relative", L"ORB4", REG_SZ, false},
+    {"UnexpandedVariable", L"%ProgramFiles%\\ORB4", REG_EXPAND_SZ, false},
+    {"BareDrive", L"C:", REG_SZ, false},
+    {"Absolute", L"C:\\ORB4", REG_SZ, true},
+};
+
+class DetectionInstallRoot : public DetectionTest, public ::testing::WithParamInterface<InstallRootCase> {
+protected:
+    DetectionInstallRoot()
+        : m_common(L"C:\\common"), m_car(L"C:\\car"), m_orb4(L"C:\\ORB4"), m_startFolder(L"e2e-detection-start") {}
+
+    FolderAside m_common;
+    FolderAside m_car;
+    FolderAside m_orb4;
+    testing_support::SandboxFolder m_startFolder;
+};
+
+// Only an absolute root is an installation. A relative one would name, below
+// the directory the launcher was started in (or the current drive's root),
+// a marker to delete and configuration files to read and write; they are
+// all left alone, and the root is still logged as read.
+TEST_P(DetectionInstallRoot, OnlyAnAbsoluteRootIsUsed) {
+    const InstallRootCase& c = GetParam();
+    ASSERT_TRUE(testing_support::SetRegistryValue(HKEY_LOCAL_MACHINE, kInstallKey, L"", c.type,
+                                                  testing_support::RegistryTextBytes(c.root)));
+    // Where the root points when taken relative to the start folder.
+    const std::wstring place = c.root[1] == L':' ? std::wstring(c.root) : m_startFolder / c.root;
+    const std::wstring marker = place + L"\\car\\misc\\setuplauncher\\InternetMode";
+    const std::wstring common = place + L"\\common\\CommonConfig.xml";
+    WriteFileBytes(marker, "online");
+    WriteFileBytes(common, LanguageDocument("de-DE", ""));
+    e2e::MediumLayout layout;
+    layout.langs = kLangs;
+    layout.currentDirectory = m_startFolder.Path();
+    Start(layout);
+
+    std::vector<std::string> expected = {kBrandLine, "Installazione :60",
+                                         "Read " + Narrow(c.root) + " from " + kInstallKeyAsLogged};
+    if (c.absolute) {
+        ExpectLauncherEnds();
+        ExpectInstallerGot(L" /l1031");
+        expected.insert(expected.end(), {"Deleted " + Narrow(marker) + ".", kFoundInstallationLine,
+                                         "Running E:\\data1.exe /l1031 in  E:"});
+        EXPECT_FALSE(PathExists(marker)) << "the InternetMode marker is still there";
+    } else {
+        ExpectDialogThenCancel();
+        EXPECT_FALSE(e2e::InstallerRecordExists(e2e::kMediumRoot));
+        expected.push_back(kStartingDialogLine);
+        EXPECT_TRUE(PathExists(marker)) << Narrow(marker) << " was deleted";
+    }
+    ExpectLog(expected);
+    EXPECT_EQ(ReadFileBytes(common), LanguageDocument("de-DE", "")) << Narrow(common) << " changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DetectionInstallRoot, ::testing::ValuesIn(kInstallRootCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Whatever stands at the log's name ---------------------------------------------
+
+class DetectionLogEntry : public DetectionTest {
+protected:
+    void TearDown() override {
+        DetectionTest::TearDown();
+        testing_support::RemoveTreeForce(L"c:\\setup.log");
+    }
+    testing_support::SandboxFolder m_box{L"e2e-detection-log"};
+};
+
+// Where anyone may write to the root of C:, a hard link named c:\setup.log
+// would have the administrator's run overwrite the file it shares: the
+// link's name is removed and the log is a file of its own.
+TEST_F(DetectionLogEntry, HardLinkToAnotherFileIsNotWrittenThrough) {
+    const std::wstring other = m_box / L"notes.txt";
+    WriteFileBytes(other, "someone else's notes\r\n");
+    ASSERT_TRUE(::CreateHardLinkW(L"c:\\setup.log", other.c_str(), nullptr));
+    StartFromRoot();
+    ExpectDialogThenCancel();
+    ExpectLog({kBrandLine, "Installazione :60", kStartingDialogLine});
+    EXPECT_EQ(ReadFileBytes(other), "someone else's notes\r\n");
+}
+
+// A real folder is kept with what it holds; the run goes on without a log.
+TEST_F(DetectionLogEntry, FolderOfThatNameIsKeptAndTheRunHasNoLog) {
+    WriteFileBytes(L"c:\\setup.log\\kept.txt", "kept");
+    StartFromRoot();
+    ExpectDialogThenCancel();
+    EXPECT_EQ(ReadFileBytes(L"c:\\setup.log\\kept.txt"), "kept");
+    EXPECT_EQ(::GetFileAttributesW(L"c:\\setup.log") & FILE_ATTRIBUTE_DIRECTORY,
+              static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+}
 
 // --- Staging sl_dll across two starts ---------------------------------------------
 

@@ -73,30 +73,6 @@ std::string CdCfgIni() {
     return Latin1(ini);
 }
 
-// Sets an environment variable of this process for its lifetime, so that a
-// process started meanwhile inherits it; the earlier value comes back after.
-class ScopedEnvironmentVariable {
-public:
-    ScopedEnvironmentVariable(const std::wstring& name, const std::wstring& value) : m_name(name) {
-        const DWORD needed = ::GetEnvironmentVariableW(name.c_str(), nullptr, 0);
-        if (needed > 0) {
-            std::vector<wchar_t> buffer(needed, L'\0');
-            const DWORD length = ::GetEnvironmentVariableW(name.c_str(), buffer.data(), needed);
-            m_previous = std::wstring(buffer.data(), length);
-        }
-        ::SetEnvironmentVariableW(name.c_str(), value.c_str());
-    }
-    ~ScopedEnvironmentVariable() {
-        ::SetEnvironmentVariableW(m_name.c_str(), m_previous ? m_previous->c_str() : nullptr);
-    }
-    ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
-    ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
-
-private:
-    std::wstring m_name;
-    std::optional<std::wstring> m_previous;
-};
-
 bool HasEnded(HANDLE process) { return ::WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }
 
 void Terminate(DWORD processId) {
@@ -146,6 +122,21 @@ std::optional<InstallerRecord> ParseRecord(const std::string& bytes) {
 }
 
 }  // namespace
+
+ScopedEnvironmentVariable::ScopedEnvironmentVariable(const std::wstring& name, const std::wstring& value)
+    : m_name(name) {
+    const DWORD needed = ::GetEnvironmentVariableW(name.c_str(), nullptr, 0);
+    if (needed > 0) {
+        std::vector<wchar_t> buffer(needed, L'\0');
+        const DWORD length = ::GetEnvironmentVariableW(name.c_str(), buffer.data(), needed);
+        m_previous = std::wstring(buffer.data(), length);
+    }
+    ::SetEnvironmentVariableW(name.c_str(), value.c_str());
+}
+
+ScopedEnvironmentVariable::~ScopedEnvironmentVariable() {
+    ::SetEnvironmentVariableW(m_name.c_str(), m_previous ? m_previous->c_str() : nullptr);
+}
 
 std::wstring BuiltLauncherPath() { return FromUnixPath(E2E_SETUP_EXE); }
 

@@ -55,6 +55,20 @@ void CopyInstallerDouble(const std::wstring& path);
 // replaced by `languageName`.
 std::wstring ExpectedConfirmation(WORD language, const std::wstring& languageName);
 
+// Sets an environment variable of this process for its lifetime, so that a
+// process started meanwhile inherits it; the earlier value comes back after.
+class ScopedEnvironmentVariable {
+public:
+    ScopedEnvironmentVariable(const std::wstring& name, const std::wstring& value);
+    ~ScopedEnvironmentVariable();
+    ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+    ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+private:
+    std::wstring m_name;
+    std::optional<std::wstring> m_previous;
+};
+
 // A launcher started for one test. If it still runs when the object goes, it
 // is terminated, and so is whatever it started.
 class LauncherProcess {

@@ -66,17 +66,15 @@ TEST_F(SetupLogTest, HardLinkIsNotWrittenThrough) {
     EXPECT_EQ(ReadFileBytes(kLogPath), "new\r\n");
 }
 
-// A real folder is nobody's log: it is kept with what it holds, and the run
+// A real folder is nobody's log: it is kept, even an empty one, and the run
 // goes on without a log.
 TEST_F(SetupLogTest, FolderOfThatNameIsKeptAndTheLogStaysClosed) {
     ASSERT_TRUE(::CreateDirectoryW(kLogPath.c_str(), nullptr));
-    const std::wstring inside = kLogPath + L"\\kept.txt";
-    testing_support::WriteFileBytes(inside, "kept");
     CSetupLog log;
     EXPECT_FALSE(log.OpenLog());
     EXPECT_FALSE(log.m_bOpen);
     log.Log(L"goes nowhere");
-    EXPECT_EQ(ReadFileBytes(inside), "kept");
+    EXPECT_EQ(::GetFileAttributesW(kLogPath.c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
 }
 
 // What stands at the name is removed as itself: Wine makes no symbolic
