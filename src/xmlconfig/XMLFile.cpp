@@ -360,8 +360,7 @@ public:
         for (int attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
             const std::wstring path = target + L"." + std::to_wstring(::GetCurrentProcessId()) + L"-" +
                                       std::to_wstring(::InterlockedIncrement(&s_counter)) + L".tmp";
-            m_file.Reset(::CreateFileW(path.c_str(), GENERIC_WRITE | WRITE_DAC | WRITE_OWNER, 0, nullptr, CREATE_NEW,
-                                       attributes, nullptr));
+            m_file.Reset(::CreateFileW(path.c_str(), kAccess, 0, nullptr, CREATE_NEW, attributes, nullptr));
             if (m_file) {
                 m_strPath = path;
                 return;
@@ -403,6 +402,9 @@ private:
     [[noreturn]] void Failed(const wchar_t* what, DWORD error) const {
         throw XMLException(what + m_strPath + L" (" + SystemErrorText(error) + L")");
     }
+
+    // Writing, and giving the file a descriptor.
+    static constexpr DWORD kAccess = GENERIC_WRITE | READ_CONTROL | WRITE_DAC | WRITE_OWNER;
 
     std::wstring m_strPath;
     fw::UniqueFileHandle m_file;

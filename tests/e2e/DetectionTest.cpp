@@ -245,6 +245,24 @@ protected:
         EXPECT_EQ(Narrow(record->commandLine), Narrow(L"E:\\data1.exe" + option));
     }
 
+    // A run that found the earlier installation: the installer got `option`,
+    // or (null) no source gave a language and the dialog asked, which is
+    // cancelled. The log shows the same.
+    void ExpectLanguageOfTheInstallation(const wchar_t* option) {
+        std::vector<std::string> expected = LinesUpToTheInstallation();
+        if (option) {
+            ExpectLauncherEnds();
+            ExpectInstallerGot(option);
+            expected.push_back("Running E:\\data1.exe" + Narrow(option) + " in  E:");
+        } else {
+            ExpectDialogThenCancel();
+            EXPECT_FALSE(e2e::InstallerRecordExists(e2e::kMediumRoot));
+            expected.insert(expected.end(), {"GetLangFromCommonConfig return false",
+                                             "GetLangFromWizardConfiguration return 0", kStartingDialogLine});
+        }
+        ExpectLog(expected);
+    }
+
     void ExpectLog(const std::vector<std::string>& expected) const {
         const e2e::SetupLog log = e2e::ReadSetupLog();
         EXPECT_EQ(log.lines, expected) << "log:\n" << log.Text() << "expected:\n" << Lines(expected);
@@ -288,18 +306,7 @@ TEST_P(DetectionCommonConfig, SettlesTheLanguageWithoutTheDialog) {
     WriteFileBytes(marker, "online");
     StartFromRoot();
 
-    std::vector<std::string> expected = LinesUpToTheInstallation();
-    if (c.option) {
-        ExpectLauncherEnds();
-        ExpectInstallerGot(c.option);
-        expected.push_back("Running E:\\data1.exe" + Narrow(c.option) + " in  E:");
-    } else {
-        ExpectDialogThenCancel();
-        EXPECT_FALSE(e2e::InstallerRecordExists(e2e::kMediumRoot));
-        expected.insert(expected.end(), {"GetLangFromCommonConfig return false",
-                                         "GetLangFromWizardConfiguration return 0", kStartingDialogLine});
-    }
-    ExpectLog(expected);
+    ExpectLanguageOfTheInstallation(c.option);
     EXPECT_FALSE(PathExists(marker)) << "the InternetMode marker is still there";
     EXPECT_EQ(ReadFileBytes(CommonConfig()), LanguageDocument(c.isoName, c.code)) << "CommonConfig.xml changed";
 }
@@ -397,18 +404,7 @@ TEST_P(DetectionBrandLibrary, OnlyTheLibraryBesideTheLauncherIsAsked) {
         StartExactly(L"\"E:\\Setup.exe\"", c.startedIn);
     }
 
-    std::vector<std::string> expected = LinesUpToTheInstallation();
-    if (c.option) {
-        ExpectLauncherEnds();
-        ExpectInstallerGot(c.option);
-        expected.push_back("Running E:\\data1.exe" + Narrow(c.option) + " in  E:");
-    } else {
-        ExpectDialogThenCancel();
-        EXPECT_FALSE(e2e::InstallerRecordExists(e2e::kMediumRoot));
-        expected.insert(expected.end(), {"GetLangFromCommonConfig return false",
-                                         "GetLangFromWizardConfiguration return 0", kStartingDialogLine});
-    }
-    ExpectLog(expected);
+    ExpectLanguageOfTheInstallation(c.option);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DetectionBrandLibrary, ::testing::ValuesIn(kBrandLibraryCases),

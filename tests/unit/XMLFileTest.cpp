@@ -788,7 +788,8 @@ protected:
 };
 
 TEST_F(XMLFileSecurityTest, OwnerGroupAndDaclAreAskedForWithTheirProtection) {
-    const SECURITY_INFORMATION parts = OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    const SECURITY_INFORMATION parts =
+        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
     const struct {
         const char* name;
         bool withDacl;
@@ -806,7 +807,8 @@ TEST_F(XMLFileSecurityTest, OwnerGroupAndDaclAreAskedForWithTheirProtection) {
         ASSERT_TRUE(::SetSecurityDescriptorOwner(&m_descriptor, m_administrators, FALSE)) << c.name;
         ASSERT_TRUE(::SetSecurityDescriptorGroup(&m_descriptor, m_system, FALSE)) << c.name;
         if (c.withDacl) {
-            ASSERT_TRUE(::SetSecurityDescriptorDacl(&m_descriptor, TRUE, c.nullDacl ? nullptr : Dacl(), FALSE)) << c.name;
+            PACL dacl = c.nullDacl ? nullptr : Dacl();
+            ASSERT_TRUE(::SetSecurityDescriptorDacl(&m_descriptor, TRUE, dacl, FALSE)) << c.name;
         }
         ASSERT_TRUE(::SetSecurityDescriptorControl(&m_descriptor, SE_DACL_PROTECTED,
                                                    c.protectedDacl ? SE_DACL_PROTECTED : 0)) << c.name;
