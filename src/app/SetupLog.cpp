@@ -23,9 +23,10 @@ CSetupLog::~CSetupLog() { CloseLog(); }
 
 BOOL CSetupLog::OpenLog() {
     if (m_bOpen) return TRUE;
-    // Whatever stands at the log's name (a file, a hard link, a link, a
-    // folder) may have been put there by someone else: it is removed as
-    // itself, never written through, and the log is a file of its own.
+    // Whatever stands at the log's name may have been put there by someone
+    // else. A file, a hard link or a link is removed as itself, never written
+    // through, and the log is a new file of its own; a real folder is left
+    // alone, and the run goes on without a log.
     m_bOpen = fw::RemoveEntryItself(kLogPath) && Open(kLogPath, modeCreateNew | modeWrite);
     return m_bOpen ? TRUE : FALSE;
 }

@@ -507,7 +507,7 @@ TEST_P(DetectionInstallRoot, OnlyAnAbsoluteRootIsUsed) {
     const InstallRootCase& c = GetParam();
     ASSERT_TRUE(testing_support::SetRegistryValue(HKEY_LOCAL_MACHINE, kInstallKey, L"", c.type,
                                                   testing_support::RegistryTextBytes(c.root)));
-    // Where the root points when taken relative to the start folder.
+    // Where the root points from the start folder; one naming a drive points there.
     const std::wstring place = c.root[1] == L':' ? std::wstring(c.root) : m_startFolder / c.root;
     const std::wstring marker = place + L"\\car\\misc\\setuplauncher\\InternetMode";
     const std::wstring common = place + L"\\common\\CommonConfig.xml";

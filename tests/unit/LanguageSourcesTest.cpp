@@ -146,8 +146,8 @@ TEST_F(LanguageSourcesTest, MissingWizardFileIsNoAnswer) {
     EXPECT_EQ(ReadFileBytes(manager.m_strCommonConfig), LanguageDocument("", ""));
 }
 
-// The brand library is loaded by its bare name; beside the test program is
-// where the system's search finds it first.
+// The brand library is loaded by its bare name from the program's own folder
+// (here the test program's) or the system folder.
 class LanguageSourcesBrandTest : public ::testing::Test {
 protected:
     void SetUp() override { ::DeleteFileW(LibraryPath().c_str()); }
