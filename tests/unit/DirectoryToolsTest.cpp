@@ -313,6 +313,21 @@ TEST_F(DirectoryToolsTest, RemovePathClearsWhateverStandsThere) {
     }
 }
 
+// A link standing there is removed as itself: what it points to keeps its
+// content and attributes (the real folder standing in for the link is not
+// empty, so here its removal fails).
+TEST_F(DirectoryToolsTest, RemovePathLeavesALinksTargetAlone) {
+    const std::wstring link = sandbox / L"staging";
+    MakeFile(link + L"\\target.dll", "T", FILE_ATTRIBUTE_READONLY);
+    const DWORD before = Attributes(link + L"\\target.dll");
+    const testing_support::LinkMarkingListing listing({link});
+
+    EXPECT_FALSE(CDirectoryTools::RemovePath(link));
+    EXPECT_EQ(ReadFileBytes(link + L"\\target.dll"), "T");
+    EXPECT_EQ(Attributes(link + L"\\target.dll"), before);
+    EXPECT_FALSE(listing.WasListed(link));
+}
+
 // A folder that appears between the removal and the creation is not reused.
 TEST_F(DirectoryToolsTest, CreateFreshFolderFailsWhereAnythingStands) {
     const fw::CSecurityDescriptor security = fw::CSecurityDescriptor::FromSddl(L"O:BAG:SYD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)");
