@@ -9,6 +9,7 @@
 #include "app/SetupStrings.h"
 #include "environment/RegistryAccess.h"
 #include "environment/StagingFolder.h"
+#include "framework/FileOps.h"
 #include "framework/Module.h"
 #include "fsutil/DirectoryTools.h"
 
@@ -42,7 +43,7 @@ bool CopyLauncher(const std::wstring& ownDirectory, const std::wstring& folder) 
         return false;
     }
     const std::wstring brandFile = ownDirectory + staging::kBrandFile;
-    if (::GetFileAttributesW(brandFile.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+    if (!fw::FileCanBeOpened(brandFile)) return true;
     const std::wstring copy = folder + staging::kBrandFile;
     return CDirectoryTools::CreatePath(CDirectoryTools::ParentPath(copy)) && CDirectoryTools::CopyOneFile(brandFile, copy);
 }
@@ -55,9 +56,8 @@ std::wstring StagingFailure(const std::wstring& ownDirectory) {
     // The copy logs its start.
     if (!tools.CopyTree(ownDirectory + L"\\sl_dll", kStagingFolder)) return L"the copy into C:\\sl_dll failed";
     const std::wstring launcherFolder = staging::LocalLauncherFolder();
-    if (launcherFolder.empty() || !staging::MakeFreshProtectedFolder(launcherFolder)) {
-        return launcherFolder + L" could not be made fresh";
-    }
+    if (launcherFolder.empty()) return L"the system names no ProgramData folder";
+    if (!staging::MakeFreshProtectedFolder(launcherFolder)) return launcherFolder + L" could not be made fresh";
     if (!CopyLauncher(ownDirectory, launcherFolder)) return L"the launcher could not be copied";
     return std::wstring();
 }

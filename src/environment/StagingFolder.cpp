@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "framework/FileOps.h"
 #include "framework/FileSearch.h"
 #include "framework/SystemFolders.h"
 #include "fsutil/DirectoryTools.h"

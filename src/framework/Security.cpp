@@ -6,16 +6,22 @@
 namespace fw {
 namespace {
 
-// Opened for reading its security only, as itself: a link is not followed,
-// and a folder opens like a file.
-UniqueFileHandle OpenForSecurity(const std::wstring& path) {
-    return UniqueFileHandle(::CreateFileW(path.c_str(), READ_CONTROL,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                          nullptr));
+// Opened as itself: a link is not followed, and a folder opens like a file.
+UniqueFileHandle OpenAsItself(const std::wstring& path, DWORD access) {
+    return UniqueFileHandle(::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
 }  // namespace
+
+bool ReadFileFacts(const std::wstring& path, CFileFacts& facts) {
+    const UniqueFileHandle file = OpenAsItself(path, 0);
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!file || !::GetFileInformationByHandle(file.Get(), &information)) return false;
+    facts = CFileFacts{information.dwFileAttributes, information.nNumberOfLinks};
+    return true;
+}
 
 CSecurityDescriptor CSecurityDescriptor::FromSddl(const wchar_t* sddl) {
     CSecurityDescriptor descriptor;
@@ -28,7 +34,7 @@ CSecurityDescriptor CSecurityDescriptor::FromSddl(const wchar_t* sddl) {
 
 CSecurityDescriptor CSecurityDescriptor::OfPath(const std::wstring& path) {
     CSecurityDescriptor descriptor;
-    const UniqueFileHandle object = OpenForSecurity(path);
+    const UniqueFileHandle object = OpenAsItself(path, READ_CONTROL);
     if (!object) return descriptor;
     PSECURITY_DESCRIPTOR read = nullptr;
     if (::GetSecurityInfo(object.Get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,

@@ -1,6 +1,7 @@
-// Security descriptors of files and folders: built from SDDL text, or read
-// from an object on disk without following a link, and taken apart into the
-// owner and the entries of the discretionary ACL.
+// What the system tells of a file or folder opened as itself, never through
+// a link: its attributes and number of names, and its security descriptor.
+// Descriptors are also built from SDDL text, and taken apart into the owner
+// and the entries of the discretionary ACL.
 #pragma once
 
 #include <windows.h>
@@ -11,6 +12,13 @@
 #include "framework/Handles.h"
 
 namespace fw {
+
+struct CFileFacts {
+    DWORD attributes;
+    DWORD links;  // the number of names (hard links) the file has
+};
+// False when nothing can be opened at `path`.
+bool ReadFileFacts(const std::wstring& path, CFileFacts& facts);
 
 // One entry of a discretionary ACL. `sid` points into the descriptor the
 // entry came from; it is null for entry types that carry no plain SID.
