@@ -314,6 +314,17 @@ std::string UnixPathOf(const std::wstring& path) {
 
 namespace {
 
+fw::UniqueKernelHandle LaunchProgram(const std::wstring& program, std::wstring commandLine, bool* started) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    *started = ::CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                &startup, &process) != FALSE;
+    if (!*started) return fw::UniqueKernelHandle();
+    const fw::UniqueKernelHandle thread(process.hThread);
+    return fw::UniqueKernelHandle(process.hProcess);
+}
+
 bool WaitUntilTrue(const std::function<bool()>& condition) {
     for (int tries = 0; tries < 100; ++tries) {
         if (condition()) return true;
@@ -331,16 +342,9 @@ bool StartUnixTool(const std::string& tool, const std::vector<std::string>& argu
     }
     std::wstring commandLine = L"\"" + Widen(tool) + L"\"";
     for (const std::string& argument : arguments) commandLine += L" \"" + Widen(argument) + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION started{};
-    if (!::CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                          &started)) {
-        return false;
-    }
-    const fw::UniqueKernelHandle process(started.hProcess);
-    const fw::UniqueKernelHandle thread(started.hThread);
-    return true;
+    bool started = false;
+    LaunchProgram(program, commandLine, &started);
+    return started;
 }
 
 bool EveryoneMayWrite(const std::wstring& folder) {
@@ -355,6 +359,11 @@ bool EveryoneMayWrite(const std::wstring& folder) {
 }
 
 }  // namespace
+
+fw::UniqueKernelHandle StartProgram(const std::wstring& program, std::wstring commandLine) {
+    bool started = false;
+    return LaunchProgram(program, std::move(commandLine), &started);
+}
 
 bool MakeUnixDirectoryLink(const std::wstring& link, const std::wstring& target) {
     return StartUnixTool("/bin/ln", {"-s", UnixPathOf(target), UnixPathOf(link)}) && WaitUntilTrue([&] {

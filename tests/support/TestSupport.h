@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/FileSearch.h"
+#include "framework/Handles.h"
 #include "framework/MessageBox.h"
 
 namespace testing_support {
@@ -163,6 +164,10 @@ private:
 // The Unix path of a Windows path under Wine (the last part need not exist);
 // empty elsewhere.
 std::string UnixPathOf(const std::wstring& path);
+// Starts `program` with the whole `commandLine`; the process's handle, which
+// is empty when it did not start (and for a Unix program under Wine).
+fw::UniqueKernelHandle StartProgram(const std::wstring& program, std::wstring commandLine);
+
 // What only the Unix side can make under Wine, made through Unix tools that
 // a Windows program may start; each waits ten seconds at most for its effect
 // and answers whether it showed.

@@ -57,16 +57,9 @@ bool RunCopyOfThisProgram(const std::wstring& program, const std::wstring& step)
     if (!::CopyFileW(fw::ModuleFileName(MAX_PATH).c_str(), program.c_str(), FALSE)) return false;
 
     const EnvironmentVariable stepVariable(kStepVariable, step);
-    std::wstring commandLine = L"\"" + program + L"\" --gtest_filter=StagingChildProcess.*";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION started{};
-    if (!::CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                          &started)) {
-        return false;
-    }
-    const fw::UniqueKernelHandle process(started.hProcess);
-    const fw::UniqueKernelHandle thread(started.hThread);
+    const fw::UniqueKernelHandle process =
+        testing_support::StartProgram(program, L"\"" + program + L"\" --gtest_filter=StagingChildProcess.*");
+    if (!process) return false;
     if (::WaitForSingleObject(process.Get(), 60000) != WAIT_OBJECT_0) {
         ::TerminateProcess(process.Get(), 1);
         ::WaitForSingleObject(process.Get(), 10000);
@@ -87,6 +80,11 @@ protected:
     }
     void TearDown() override { ::DeleteFileW(kLogPath.c_str()); }
 
+    // Neither staging folder is there.
+    static void RemoveBothFolders() {
+        RemoveTreeForce(L"C:\\sl_dll");
+        RemoveTreeForce(testing_support::kLocalLauncherFolder);
+    }
     static void SetRunOnceValue(const std::wstring& text) {
         ASSERT_TRUE(testing_support::SetRegistryText(HKEY_LOCAL_MACHINE, kRunOnceKey, L"sl_dll", text));
     }
@@ -211,8 +209,7 @@ TEST_F(StagingTest, CopyLPMakesBothFoldersFresh) {
         {"a file in the launcher folder's place", local, false},
     };
     for (const auto& c : cases) {
-        RemoveTreeForce(L"C:\\sl_dll");
-        RemoveTreeForce(local);
+        RemoveBothFolders();
         WriteFileBytes(c.planted, "planted");
         if (c.readOnly) ::SetFileAttributesW(c.planted.c_str(), FILE_ATTRIBUTE_READONLY);
 
@@ -247,8 +244,7 @@ TEST_F(StagingTest, StageSlDllRegistersNothingWhenAFolderCannotBeStaged) {
          "Could not stage sl_dll: C:\\ProgramData\\SetupLauncher could not be made fresh."},
     };
     for (const auto& c : cases) {
-        RemoveTreeForce(L"C:\\sl_dll");
-        RemoveTreeForce(local);
+        RemoveBothFolders();
         SetRunOnceValue(L"C:\\earlier\\Setup.exe -car");
         WriteFileBytes(c.held, "held");
         {
