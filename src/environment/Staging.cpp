@@ -45,7 +45,8 @@ bool CopyLauncher(const std::wstring& ownDirectory, const std::wstring& folder) 
     const std::wstring brandFile = ownDirectory + staging::kBrandFile;
     if (!fw::FileCanBeOpened(brandFile)) return true;
     const std::wstring copy = folder + staging::kBrandFile;
-    return CDirectoryTools::CreatePath(CDirectoryTools::ParentPath(copy)) && CDirectoryTools::CopyOneFile(brandFile, copy);
+    return CDirectoryTools::CreatePath(CDirectoryTools::ParentPath(copy)) &&
+           CDirectoryTools::CopyOneFile(brandFile, copy);
 }
 
 // What kept the two folders from being made fresh and filled; empty when

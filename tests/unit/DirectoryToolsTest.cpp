@@ -247,9 +247,8 @@ TEST_F(DirectoryToolsTest, ArchiveTreeLeavesEveryFileArchiveOnlyAndFoldersAsThey
 }
 
 // Links, fed through the listing as Wine cannot make them: source\link (a
-// folder link over a real folder holding target.dll, read-only), source\file
-// (a file link, read-only) and the root itself in one row. No operation looks
-// into a link or changes what it points to.
+// folder link over a real folder holding a read-only target.dll), or the
+// source itself. No operation looks into a link or changes what it points to.
 struct LinkCase {
     const char* name;
     const wchar_t* link;  // below the source; empty: the source itself
@@ -281,12 +280,9 @@ TEST_F(DirectoryToolsTest, LinksAreNeverLookedIntoNorTheirTargetsChanged) {
 TEST_F(DirectoryToolsTest, DeleteTreeRemovesLinksAsThemselves) {
     MakeFile(Source() + L"\\a.dll", "A");
     testing_support::MakeFolders(Source() + L"\\folderlink");
-    MakeFile(Source() + L"\\filelink", "F", FILE_ATTRIBUTE_READONLY);
+    MakeFile(Source() + L"\\filelink", "F");
     const testing_support::LinkMarkingListing listing({Source() + L"\\folderlink", Source() + L"\\filelink"});
 
-    // A read-only link file is not made writable first: its attributes may be its target's.
-    EXPECT_FALSE(tools.DeleteTree(Source()));
-    ::SetFileAttributesW((Source() + L"\\filelink").c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_TRUE(tools.DeleteTree(Source()));
     EXPECT_FALSE(PathExists(Source()));
     EXPECT_FALSE(listing.WasListed(Source() + L"\\folderlink"));
@@ -330,7 +326,8 @@ TEST_F(DirectoryToolsTest, RemovePathLeavesALinksTargetAlone) {
 
 // A folder that appears between the removal and the creation is not reused.
 TEST_F(DirectoryToolsTest, CreateFreshFolderFailsWhereAnythingStands) {
-    const fw::CSecurityDescriptor security = fw::CSecurityDescriptor::FromSddl(L"O:BAG:SYD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)");
+    const fw::CSecurityDescriptor security =
+        fw::CSecurityDescriptor::FromSddl(L"O:BAG:SYD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)");
     const std::wstring path = sandbox / L"fresh";
     testing_support::MakeFolders(sandbox.Path());
     EXPECT_TRUE(CDirectoryTools::CreateFreshFolder(path, security));

@@ -82,7 +82,7 @@ protected:
 
     // Neither staging folder is there.
     static void RemoveBothFolders() {
-        RemoveTreeForce(L"C:\\sl_dll");
+        RemoveTreeForce(kStagingFolder);
         RemoveTreeForce(testing_support::kLocalLauncherFolder);
     }
     static void SetRunOnceValue(const std::wstring& text) {
