@@ -13,8 +13,13 @@ public:
     // Detection: brand, installation code, earlier installation, staging.
     BOOL CheckSetup();
     bool GetORB4carPath();
-    void SetRunOnce(const std::wstring& lineSwitch);
-    void CopyLP();
+    // Staging for the next start: fresh, protected copies of the medium's
+    // sl_dll and of the launcher, then the RunOnce entry. False (and logged)
+    // when anything failed; no RunOnce entry is left then.
+    bool StageSlDll(const std::wstring& lineSwitch);
+    bool SetRunOnce(const std::wstring& program, const std::wstring& lineSwitch);
+    void RemoveRunOnce();
+    bool CopyLP();
 
     // Language of an earlier installation.
     std::wstring GetCodeFromISOname(std::wstring isoName) const;

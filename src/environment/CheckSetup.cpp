@@ -6,6 +6,7 @@
 #include "app/Globals.h"
 #include "app/SetupStrings.h"
 #include "environment/RegistryAccess.h"
+#include "environment/StagingFolder.h"
 #include "framework/FileError.h"
 #include "framework/FileOps.h"
 #include "framework/FileSearch.h"
@@ -16,7 +17,8 @@
 
 namespace {
 
-constexpr wchar_t kStagingFolder[] = L"C:\\sl_dll";
+using staging::kStagingFolder;
+
 constexpr wchar_t kDefaultBrand[] = L"zantorORB4";
 constexpr wchar_t kKelbrinKey[] = L"Software\\Kelbrin\\pathInstallORB4";
 constexpr wchar_t kKelbrinCode[] = L"96";
@@ -90,7 +92,7 @@ BOOL CSetupManager::CheckSetup() {
     const LineSwitch* lineSwitch = FindLineSwitch(m_strCmdLine);
     try {
         const std::wstring ownDirectory = setup::LauncherDirectory(1000);
-        const std::wstring brandFile = ownDirectory + L"\\brand\\cd_cfg.ini";
+        const std::wstring brandFile = ownDirectory + staging::kBrandFile;
         m_strBrand = fw::ReadProfileString(brandFile, L"Registry", L"Brand_new", kDefaultBrand, 1024);
         theLog.Log(L"Loaded brand %s from %s.", m_strBrand.c_str(), brandFile.c_str());
 
@@ -119,6 +121,12 @@ void CSetupManager::MoveStagedFolder(const std::wstring& lineFolder) {
     theLog.Log(L"GetORB4carPath return true");
     if (!fw::CFileSearch::Exists(kStagingFolder)) return;
     theLog.Log(L"Found C:\\sl_dll");
+    // Nothing is moved out of a folder that someone else could have filled.
+    const std::wstring refusal = staging::StagedFolderRefusal(kStagingFolder);
+    if (!refusal.empty()) {
+        theLog.Log(L"Refused C:\\sl_dll: %s.", refusal.c_str());
+        return;
+    }
 
     CDirectoryTools tools;
     if (!tools.CopyTree(kStagingFolder, lineFolder)) return;
@@ -155,8 +163,7 @@ void CSetupManager::StageForNextStart(const std::wstring& ownDirectory, const st
         fw::ShowMessageBox(nullptr, L"Numeric value not available", nullptr, MB_OK);
         return;
     }
-    SetRunOnce(lineSwitchText);
-    CopyLP();
+    if (!StageSlDll(lineSwitchText)) return;
     theLog.Log(L"Set %s runonce and CopyLP.", lineSwitchText.c_str());
 }
 

@@ -78,6 +78,13 @@ bool CRegistryAccess::WriteText(const std::wstring& valueName, const std::wstrin
                             bytes) == ERROR_SUCCESS;
 }
 
+bool CRegistryAccess::DeleteValue(const std::wstring& valueName) const {
+    const fw::UniqueHKey key = OpenKey(m_hRoot, m_strKeyPath, KEY_SET_VALUE);
+    if (!key) return false;
+    const LSTATUS status = ::RegDeleteValueW(key.Get(), valueName.c_str());
+    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+}
+
 bool CRegistryAccess::ReadDefaultText(HKEY hRoot, const std::wstring& path, DWORD capacityBytes, std::wstring& text) {
     text.clear();
     const fw::UniqueHKey key = OpenKey(hRoot, path, KEY_QUERY_VALUE);

@@ -30,6 +30,8 @@ public:
     std::wstring ReadText(const std::wstring& valueName, const std::wstring& defaultText) const;
     // Stores `text` (at most 254 characters) as REG_SZ with its terminator.
     bool WriteText(const std::wstring& valueName, const std::wstring& text) const;
+    // Removes a value of the selected key; true when it is not there afterwards.
+    bool DeleteValue(const std::wstring& valueName) const;
 
     // Reads the default value of root\path, opened for querying only, into a
     // buffer of `capacityBytes`. False when the key does not open; otherwise

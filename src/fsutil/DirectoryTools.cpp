@@ -11,10 +11,24 @@
 
 namespace {
 
-// Every entry of a directory, hidden and system ones included.
-std::wstring AllEntriesOf(const std::wstring& directory) { return directory + L"\\*.*"; }
+// The walks learn about entries through the listing service, so that a link
+// is known by its own attributes wherever it is met.
+fw::IDirectoryListing& Listing() { return fw::DirectoryListing(); }
 
-bool Exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::wstring& path) { return Listing().Attributes(path) != INVALID_FILE_ATTRIBUTES; }
+
+bool IsLink(DWORD attributes) {
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// Removes a link (a junction, a symbolic link) as itself; its target is
+// never touched.
+bool RemoveLink(const std::wstring& path, DWORD attributes) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return ::RemoveDirectoryW(path.c_str()) != FALSE;
+    return ::DeleteFileW(path.c_str()) != FALSE;
+}
+
+std::wstring Join(const std::wstring& directory, const std::wstring& name) { return directory + L"\\" + name; }
 
 }  // namespace
 
@@ -33,21 +47,19 @@ bool CDirectoryTools::CopyTree(const std::wstring& source, const std::wstring& t
 bool CDirectoryTools::CopyEntries(const std::wstring& source, const std::wstring& target) {
     theLog.Log(L"Copying %s in %s ...", source.c_str(), target.c_str());
 
-    fw::CFileSearch search;
-    bool found = search.Start(AllEntriesOf(source));
-
+    // What a link points to is nobody's to copy: the copy stops at a link.
+    if (IsLink(Listing().Attributes(source))) return false;
     // The target, in whatever form it exists, is taken as it is.
     if (!CreatePath(target)) return false;
 
-    for (; found; found = search.Next()) {
-        if (search.IsDots()) continue;
+    return Listing().ForEachEntry(source, [&](const fw::CDirectoryEntry& entry) {
+        if (entry.IsReparsePoint()) return false;
         // Joined with one backslash even when the target ends with one: the
         // doubled separator is harmless to the system.
-        const std::wstring to = target + L"\\" + LastComponent(search.FullPath());
-        const bool copied = search.IsDirectory() ? CopyTree(search.FullPath(), to) : CopyOneFile(search.FullPath(), to);
-        if (!copied) return false;
-    }
-    return true;
+        const std::wstring from = Join(source, entry.name);
+        const std::wstring to = Join(target, entry.name);
+        return entry.IsDirectory() ? CopyTree(from, to) : CopyOneFile(from, to);
+    });
 }
 
 bool CDirectoryTools::DeleteTree(const std::wstring& directory) {
@@ -61,16 +73,16 @@ bool CDirectoryTools::DeleteTree(const std::wstring& directory) {
 }
 
 bool CDirectoryTools::DeleteEntries(const std::wstring& directory) {
-    {
-        fw::CFileSearch search;
-        for (bool found = search.Start(AllEntriesOf(directory)); found; found = search.Next()) {
-            if (search.IsDots()) continue;
-            const std::wstring path = search.FullPath();
-            const bool removed = search.IsDirectory() ? DeleteTree(path) : ::DeleteFileW(path.c_str()) != FALSE;
-            if (!removed) return false;
-        }
-    }  // the search is closed before its directory goes
-    return ::RemoveDirectoryW(directory.c_str()) != FALSE;
+    const DWORD attributes = Listing().Attributes(directory);
+    if (IsLink(attributes)) return RemoveLink(directory, attributes);
+
+    const bool emptied = Listing().ForEachEntry(directory, [&](const fw::CDirectoryEntry& entry) {
+        const std::wstring path = Join(directory, entry.name);
+        if (entry.IsReparsePoint()) return RemoveLink(path, entry.attributes);
+        return entry.IsDirectory() ? DeleteTree(path) : ::DeleteFileW(path.c_str()) != FALSE;
+    });
+    // The search is closed by now, before its directory goes.
+    return emptied && ::RemoveDirectoryW(directory.c_str()) != FALSE;
 }
 
 std::wstring CDirectoryTools::LastComponent(const std::wstring& path) const {
@@ -95,15 +107,39 @@ bool CDirectoryTools::CreatePath(const std::wstring& path) {
     return error == ERROR_ALREADY_EXISTS;
 }
 
-void CDirectoryTools::ArchiveTree(const std::wstring& directory) {
-    fw::CFileSearch search;
-    for (bool found = search.Start(AllEntriesOf(directory)); found; found = search.Next()) {
-        if (search.IsDirectory()) {
-            if (!search.IsDots()) ArchiveTree(search.FullPath());
-        } else {
-            ::SetFileAttributesW(search.FullPath().c_str(), FILE_ATTRIBUTE_ARCHIVE);
-        }
+bool CDirectoryTools::CreateFreshFolder(const std::wstring& path, const fw::CSecurityDescriptor& security) {
+    if (!security.IsValid()) return false;
+    SECURITY_ATTRIBUTES attributes{sizeof(attributes), security.Get(), FALSE};
+    // Fails with ERROR_ALREADY_EXISTS when anything stands at the path.
+    return ::CreateDirectoryW(path.c_str(), &attributes) != FALSE;
+}
+
+bool CDirectoryTools::RemovePath(const std::wstring& path) {
+    const DWORD attributes = Listing().Attributes(path);
+    if (IsLink(attributes)) {
+        RemoveLink(path, attributes);
+    } else if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        ArchiveTree(path);
+        CDirectoryTools().DeleteTree(path);
+    } else if (attributes != INVALID_FILE_ATTRIBUTES) {
+        ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        ::DeleteFileW(path.c_str());
     }
+    return !Exists(path);
+}
+
+void CDirectoryTools::ArchiveTree(const std::wstring& directory) {
+    if (IsLink(Listing().Attributes(directory))) return;
+    Listing().ForEachEntry(directory, [&](const fw::CDirectoryEntry& entry) {
+        const std::wstring path = Join(directory, entry.name);
+        if (entry.IsReparsePoint()) return true;  // neither the link nor its target is changed
+        if (entry.IsDirectory()) {
+            ArchiveTree(path);
+        } else {
+            ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_ARCHIVE);
+        }
+        return true;
+    });
 }
 
 bool CDirectoryTools::CopyOneFile(const std::wstring& source, const std::wstring& target) {

@@ -1,8 +1,12 @@
 // Copying, deleting, creating and re-attributing directory trees on the local
-// file system. Paths are in Windows form with backslash separators.
+// file system. Paths are in Windows form with backslash separators. A link
+// (junction, symbolic link, any reparse point) is an entry of its own: no
+// operation descends into it or touches its target.
 #pragma once
 
 #include <string>
+
+#include "framework/Security.h"
 
 class CDirectoryTools {
 public:
@@ -12,10 +16,12 @@ public:
     // Copies every entry below `source` into `target`, creating `target` and
     // its missing parents first. Existing files are overwritten, files that
     // the source does not have stay. Stops at the first entry that fails and
-    // keeps what was copied so far. Logs one line per directory copied.
+    // keeps what was copied so far. Logs one line per directory copied. A
+    // link, as the source or below it, is not copied: the copy stops there.
     bool CopyTree(const std::wstring& source, const std::wstring& target);
     // Removes `directory` with everything below it; stops at the first entry
-    // that cannot be removed (a read-only file, for one).
+    // that cannot be removed (a read-only file, for one). A link is removed
+    // as itself.
     bool DeleteTree(const std::wstring& directory);
     // The text after the last backslash; the whole path when there is none.
     std::wstring LastComponent(const std::wstring& path) const;
@@ -24,8 +30,14 @@ public:
     // exists at `path` afterwards.
     static bool CreatePath(const std::wstring& path);
     // Gives every file below `directory` the archive attribute alone (which
-    // clears read-only, hidden and system); directories keep theirs.
+    // clears read-only, hidden and system); directories and links keep theirs.
     static void ArchiveTree(const std::wstring& directory);
+    // Removes whatever stands at `path`: a link as itself, a file or a folder
+    // tree whatever their attributes. True when nothing stands there after.
+    static bool RemovePath(const std::wstring& path);
+    // Creates the folder `path` with `security`; false when anything stands
+    // there already, even a folder that appeared a moment ago.
+    static bool CreateFreshFolder(const std::wstring& path, const fw::CSecurityDescriptor& security);
     // Copies one file over an existing one, taking the source's attributes.
     static bool CopyOneFile(const std::wstring& source, const std::wstring& target);
     // The text before the last backslash; empty when there is none.

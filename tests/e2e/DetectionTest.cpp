@@ -131,8 +131,9 @@ private:
 };
 
 // Owns everything a detection run touches: drive E:, c:\setup.log, the
-// earlier installation's folder and its registry key, C:\sl_dll and the
-// RunOnce value "sl_dll", all as before the test when it ends.
+// earlier installation's folder and its registry key, C:\sl_dll, the
+// launcher's copy in C:\ProgramData\SetupLauncher and the RunOnce value
+// "sl_dll", all as before the test when it ends.
 class DetectionTest : public ::testing::Test {
 protected:
     DetectionTest()
@@ -145,6 +146,7 @@ protected:
         testing_support::DeleteRegistryTree(HKEY_LOCAL_MACHINE, kBrandKey);
         testing_support::DeleteRegistryValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kRunOnceValue);
         ASSERT_TRUE(m_staging.Clear()) << "C:\\sl_dll could not be put aside";
+        ASSERT_TRUE(m_localLauncher.Clear()) << "the launcher's local folder could not be put aside";
         // The brand library double answers its default culture.
         ::SetEnvironmentVariableW(L"BRANDYU_CULTURE", nullptr);
     }
@@ -272,6 +274,7 @@ protected:
     testing_support::SandboxFolder m_installation;
     testing_support::RegistryValueGuard m_runOnce;
     testing_support::StagingFolderGuard m_staging;
+    testing_support::StagingFolderGuard m_localLauncher{testing_support::kLocalLauncherFolder};
     std::unique_ptr<e2e::LauncherProcess> m_launcher;
 };
 
@@ -575,23 +578,29 @@ TEST_F(DetectionLogEntry, FolderOfThatNameIsKeptAndTheRunHasNoLog) {
 
 // --- Staging sl_dll across two starts ---------------------------------------------
 
+constexpr wchar_t kLocalLauncherCommand[] = L"C:\\ProgramData\\SetupLauncher\\Setup.exe";
+constexpr char kLocalBrandLine[] = "Loaded brand E2eBrand from C:\\PROGRAMDATA\\SETUPLAUNCHER\\brand\\cd_cfg.ini.";
+
 struct StagingCase {
     const char* name;
     const wchar_t* launcherDirectory;
     const char* code;
     const wchar_t* line;
-    const wchar_t* runOnce;  // the command Windows runs at the next logon
 };
 void PrintTo(const StagingCase& c, std::ostream* os) { *os << c.name; }
 
 const StagingCase kStagingCases[] = {
-    {"CarFromTheMediumRoot", L"E:", "60", L"car", L"E:\\Setup.exe -car"},
-    // Unquoted, the command would run E:\MY.exe, which the medium holds.
-    {"TruckFromAFolderWithABlank", L"E:\\MY SETUP", "61", L"truck", L"\"E:\\MY SETUP\\Setup.exe\" -truck"},
+    {"CarFromTheMediumRoot", L"E:", "60", L"car"},
+    {"TruckFromAFolderWithABlank", L"E:\\MY SETUP", "61", L"truck"},
 };
 
-class DetectionStaging : public DetectionTest, public ::testing::WithParamInterface<StagingCase> {
+class DetectionStaging : public DetectionTest {
 protected:
+    void TearDown() override {
+        for (const std::wstring& link : m_unixLinks) testing_support::RemoveUnixLink(link);
+        DetectionTest::TearDown();
+    }
+
     // The medium's sl_dll: a read-only file, another file and a subfolder.
     static FileTree MediumFiles() {
         return {{L"brand.dll", "library"},
@@ -603,59 +612,176 @@ protected:
         for (const auto& file : MediumFiles()) WriteFileBytes(folder + L"\\" + file.first, file.second);
         ::SetFileAttributesW((folder + L"\\readme.txt").c_str(), FILE_ATTRIBUTE_READONLY);
     }
-};
 
-TEST_P(DetectionStaging, TwoStartsMoveTheMediumFolderIntoTheLineFolder) {
-    const StagingCase& c = GetParam();
-    const std::string directory = Narrow(c.launcherDirectory);
-    e2e::CopyInstallerDouble(L"E:\\MY.exe");
-    LayOutSlDll(c.launcherDirectory);
-    e2e::MediumLayout layout;
-    layout.launcherDirectory = c.launcherDirectory;
-    layout.langs = kLangs;
-    layout.idFile = IdFileWithCode(c.code);
-
-    // First start: no earlier installation yet; the user leaves the dialog.
-    Start(layout);
-    ExpectDialogThenCancel();
-    const testing_support::RegistryValue runOnce =
-        testing_support::QueryRegistryValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kRunOnceValue);
-    ASSERT_TRUE(runOnce.exists) << "no RunOnce value";
-    EXPECT_EQ(runOnce.type, static_cast<DWORD>(REG_SZ));
-    const std::wstring command = TextOf(runOnce.bytes);
-    EXPECT_EQ(Narrow(command), Narrow(c.runOnce));
-    EXPECT_EQ(runOnce.bytes, testing_support::RegistryTextBytes(c.runOnce)) << "not stored with one terminator";
-    EXPECT_EQ(FilesBelow(kStagingFolder), MediumFiles());
-    ExpectLog({"Loaded brand E2eBrand from " + directory + "\\brand\\cd_cfg.ini.",
-               std::string("Installazione :") + c.code,
-               "Copying " + directory + "\\sl_dll in C:\\sl_dll ...",
-               "Copying " + directory + "\\sl_dll\\sub in C:\\sl_dll\\sub ...",
-               "Set  -" + Narrow(c.line) + " runonce and CopyLP.", kStartingDialogLine});
+    // First start from the medium: no earlier installation yet; the user
+    // leaves the dialog. Gives the command registered for the next logon.
+    std::wstring StartTheInstallationRun(const StagingCase& c) {
+        const std::string directory = Narrow(c.launcherDirectory);
+        LayOutSlDll(c.launcherDirectory);
+        e2e::MediumLayout layout;
+        layout.launcherDirectory = c.launcherDirectory;
+        layout.langs = kLangs;
+        layout.idFile = IdFileWithCode(c.code);
+        Start(layout);
+        ExpectDialogThenCancel();
+        ExpectLog({"Loaded brand E2eBrand from " + directory + "\\brand\\cd_cfg.ini.",
+                   std::string("Installazione :") + c.code, "Copying " + directory + "\\sl_dll in C:\\sl_dll ...",
+                   "Copying " + directory + "\\sl_dll\\sub in C:\\sl_dll\\sub ...",
+                   "Set  -" + Narrow(c.line) + " runonce and CopyLP.", kStartingDialogLine});
+        EXPECT_EQ(FilesBelow(kStagingFolder), MediumFiles());
+        const testing_support::RegistryValue runOnce =
+            testing_support::QueryRegistryValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kRunOnceValue);
+        const std::wstring expected = kLocalLauncherCommand + std::wstring(L" -") + c.line;
+        EXPECT_EQ(runOnce.bytes, testing_support::RegistryTextBytes(expected)) << "not the local copy, or not stored "
+                                                                                  "with one terminator";
+        return TextOf(runOnce.bytes);
+    }
 
     // The installer has registered the installation; Windows runs the
-    // RunOnce command at the next logon.
-    m_launcher.reset();
-    ::DeleteFileW(L"c:\\setup.log");
-    RegisterInstallation();
-    WriteFileBytes(CommonConfig(), LanguageDocument("de-DE", ""));
-    StartExactly(command);
-    ExpectEndsWithoutWindowOrInstaller(c.launcherDirectory);
-
-    const std::wstring target = LineFolder(c.line) + L"\\";
-    ExpectLog({"Loaded brand E2eBrand from " + directory + "\\brand\\cd_cfg.ini.",
-               "Found -" + Narrow(c.line) + " parameter.", kFoundInstallationLine, "Found C:\\sl_dll",
-               "Copying C:\\sl_dll in " + Narrow(target) + " ...",
-               "Copying C:\\sl_dll\\sub in " + Narrow(target) + "\\sub ..."});
-    EXPECT_EQ(FilesBelow(LineFolder(c.line)), MediumFiles());
-    for (const auto& file : MediumFiles()) {
-        EXPECT_EQ(AttributesOf(LineFolder(c.line) + L"\\" + file.first), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE))
-            << Narrow(file.first);
+    // RunOnce command at the next logon. It ends without a window.
+    void StartTheStagingRun(const std::wstring& command) {
+        m_launcher.reset();
+        ::DeleteFileW(L"c:\\setup.log");
+        RegisterInstallation();
+        WriteFileBytes(CommonConfig(), LanguageDocument("de-DE", ""));
+        StartExactly(command);
+        ExpectEndsWithoutWindowOrInstaller(testing_support::kLocalLauncherFolder);
     }
-    EXPECT_FALSE(PathExists(kStagingFolder)) << "C:\\sl_dll is still there";
+
+    std::vector<std::string> StagingRunLines(const std::wstring& line) const {
+        return {kLocalBrandLine, "Found -" + Narrow(line) + " parameter.", kFoundInstallationLine, "Found C:\\sl_dll"};
+    }
+
+    void ExpectMovedIntoTheLineFolder(const std::wstring& line) const {
+        const std::wstring target = LineFolder(line) + L"\\";
+        std::vector<std::string> expected = StagingRunLines(line);
+        expected.insert(expected.end(), {"Copying C:\\sl_dll in " + Narrow(target) + " ...",
+                                         "Copying C:\\sl_dll\\sub in " + Narrow(target) + "\\sub ..."});
+        ExpectLog(expected);
+        EXPECT_EQ(FilesBelow(LineFolder(line)), MediumFiles());
+        for (const auto& file : MediumFiles()) {
+            EXPECT_EQ(AttributesOf(LineFolder(line) + L"\\" + file.first), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE))
+                << Narrow(file.first);
+        }
+        EXPECT_FALSE(PathExists(kStagingFolder)) << "C:\\sl_dll is still there";
+    }
+
+    std::vector<std::wstring> m_unixLinks;
+};
+
+class DetectionStagingLines : public DetectionStaging, public ::testing::WithParamInterface<StagingCase> {};
+
+TEST_P(DetectionStagingLines, TwoStartsMoveTheMediumFolderIntoTheLineFolder) {
+    const StagingCase& c = GetParam();
+    e2e::CopyInstallerDouble(L"E:\\MY.exe");
+    const std::wstring command = StartTheInstallationRun(c);
+    EXPECT_EQ(ReadFileBytes(testing_support::kLocalLauncherFolder + std::wstring(L"\\Setup.exe")),
+              ReadFileBytes(e2e::BuiltLauncherPath()));
+    StartTheStagingRun(command);
+    ExpectMovedIntoTheLineFolder(c.line);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DetectionStaging, ::testing::ValuesIn(kStagingCases),
+INSTANTIATE_TEST_SUITE_P(Cases, DetectionStagingLines, ::testing::ValuesIn(kStagingCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What may happen to C:\sl_dll and the medium around the two starts. Each row
+// stages the car line from the medium's root.
+struct StagingHazardCase {
+    const char* name;
+    // Before the first start, and between the two starts; a link made from
+    // the Unix side is named in `links`, to be removed as itself.
+    void (*before)();
+    bool (*between)(std::vector<std::wstring>& links);
+    const char* refusal;  // the reason logged; null: the folder is moved
+};
+void PrintTo(const StagingHazardCase& c, std::ostream* os) { *os << c.name; }
+
+const std::wstring kOutside = L"C:\\setup-tests\\e2e-outside";
+
+void Nothing() {}
+bool NothingBetween(std::vector<std::wstring>&) { return true; }
+
+const StagingHazardCase kStagingHazardCases[] = {
+    {"PlantedFolderBeforeTheFirstStart",
+     [] {
+         WriteFileBytes(L"C:\\sl_dll\\planted.dll", "planted");
+         WriteFileBytes(L"C:\\sl_dll\\sub\\planted.dll", "planted");
+         ::SetFileAttributesW(L"C:\\sl_dll\\sub\\planted.dll", FILE_ATTRIBUTE_READONLY);
+     },
+     NothingBetween, nullptr},
+    {"MediumRemovedBetweenTheStarts", Nothing,
+     [](std::vector<std::wstring>&) {
+         e2e::WipeMediumAndLog();
+         return !PathExists(L"E:\\Setup.exe");
+     },
+     nullptr},
+    {"HardLinkBetweenTheStarts", Nothing,
+     [](std::vector<std::wstring>&) {
+         WriteFileBytes(kOutside + L"\\victim.dll", "victim");
+         return ::CreateHardLinkW(L"C:\\sl_dll\\sub\\victim.dll", (kOutside + L"\\victim.dll").c_str(), nullptr) !=
+                FALSE;
+     },
+     "hard link at C:\\sl_dll\\sub\\victim.dll"},
+    {"DirectoryLinkBetweenTheStarts", Nothing,
+     [](std::vector<std::wstring>& links) {
+         WriteFileBytes(kOutside + L"\\victim.dll", "victim");
+         ::SetFileAttributesW((kOutside + L"\\victim.dll").c_str(), FILE_ATTRIBUTE_READONLY);
+         links.push_back(L"C:\\sl_dll\\link");
+         return testing_support::MakeUnixDirectoryLink(links.back(), kOutside);
+     },
+     "reparse point at C:\\sl_dll\\link"},
+    {"FolderEveryoneMayWriteBetweenTheStarts", Nothing,
+     [](std::vector<std::wstring>&) { return testing_support::LetEveryoneWrite(kStagingFolder); },
+     "others may change it"},
+};
+
+class DetectionStagingHazard : public DetectionStaging, public ::testing::WithParamInterface<StagingHazardCase> {
+protected:
+    DetectionStagingHazard() : m_outside(L"e2e-outside") {}
+    testing_support::SandboxFolder m_outside;
+};
+
+TEST_P(DetectionStagingHazard, OnlyTheMediumsOwnFilesReachTheLineFolder) {
+    const StagingHazardCase& c = GetParam();
+    const StagingCase car = kStagingCases[0];
+    c.before();
+    const std::wstring command = StartTheInstallationRun(car);
+    ASSERT_TRUE(c.between(m_unixLinks)) << "could not set the case up";
+    const FileTree outsideBefore = FilesBelow(kOutside);
+
+    StartTheStagingRun(command);
+    if (!c.refusal) {
+        ExpectMovedIntoTheLineFolder(car.line);
+        return;
+    }
+    std::vector<std::string> expected = StagingRunLines(car.line);
+    expected.push_back(std::string("Refused C:\\sl_dll: ") + c.refusal + ".");
+    ExpectLog(expected);
+    EXPECT_TRUE(FilesBelow(LineFolder(car.line)).empty()) << "something was copied into the line folder";
+    EXPECT_EQ(FilesBelow(kOutside), outsideBefore) << "the files outside changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DetectionStagingHazard, ::testing::ValuesIn(kStagingHazardCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A staging folder that cannot be made fresh (a file in it is held open by
+// another program) is not staged, and no staging run is registered, not even
+// the one an earlier run left.
+TEST_F(DetectionStaging, FolderThatCannotBeMadeFreshRegistersNothing) {
+    ASSERT_TRUE(testing_support::SetRegistryText(HKEY_LOCAL_MACHINE, kRunOnceKey, kRunOnceValue,
+                                                 L"C:\\ProgramData\\SetupLauncher\\Setup.exe -car"));
+    WriteFileBytes(L"C:\\sl_dll\\held.dll", "held");
+    const fw::UniqueFileHandle held(
+        ::CreateFileW(L"C:\\sl_dll\\held.dll", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
+    LayOutSlDll(e2e::kMediumRoot);
+    StartFromRoot();
+    ExpectDialogThenCancel();
+    ExpectLog({kBrandLine, "Installazione :60", "Could not stage sl_dll: C:\\sl_dll could not be made fresh.",
+               kStartingDialogLine});
+    EXPECT_FALSE(testing_support::QueryRegistryValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kRunOnceValue).exists);
+    EXPECT_EQ(ReadFileBytes(L"C:\\sl_dll\\held.dll"), "held");
+}
 
 class DetectionLineSwitch : public DetectionTest {};
 

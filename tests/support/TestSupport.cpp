@@ -1,9 +1,11 @@
 #include "TestSupport.h"
 
+#include <functional>
 #include <utility>
 
 #include "app/SetupStrings.h"
 #include "framework/Handles.h"
+#include "framework/Security.h"
 
 namespace testing_support {
 
@@ -241,30 +243,143 @@ std::string Narrow(const std::wstring& wide) {
     return utf8;
 }
 
-namespace {
-const std::wstring kStagingFolder = L"C:\\sl_dll";
-const std::wstring kSavedStagingFolder = L"C:\\sl_dll.saved-by-setup-tests";
-}  // namespace
-
-StagingFolderGuard::StagingFolderGuard() {
-    if (PathExists(kStagingFolder)) {
-        RemoveTreeForce(kSavedStagingFolder);
-        m_saved = ::MoveFileW(kStagingFolder.c_str(), kSavedStagingFolder.c_str()) != FALSE;
+StagingFolderGuard::StagingFolderGuard(std::wstring path)
+    : m_path(std::move(path)), m_savedPath(m_path + L".saved-by-setup-tests") {
+    if (PathExists(m_path)) {
+        RemoveTreeForce(m_savedPath);
+        m_saved = ::MoveFileW(m_path.c_str(), m_savedPath.c_str()) != FALSE;
     }
 }
 
 StagingFolderGuard::~StagingFolderGuard() {
-    RemoveTreeForce(kStagingFolder);
-    if (m_saved) ::MoveFileW(kSavedStagingFolder.c_str(), kStagingFolder.c_str());
+    RemoveTreeForce(m_path);
+    if (m_saved) ::MoveFileW(m_savedPath.c_str(), m_path.c_str());
 }
 
-bool StagingFolderGuard::Clear() const { return !PathExists(kStagingFolder); }
+bool StagingFolderGuard::Clear() const { return !PathExists(m_path); }
 
 MediumFolder::MediumFolder() { RemoveTreeForce(Path()); }
 
 MediumFolder::~MediumFolder() { RemoveTreeForce(Path()); }
 
 std::wstring MediumFolder::Path() { return setup::LauncherDirectory(1000) + L"\\sl_dll"; }
+
+LinkMarkingListing::LinkMarkingListing(std::vector<std::wstring> links) : m_links(std::move(links)) {
+    fw::SetDirectoryListing(this);
+}
+
+LinkMarkingListing::~LinkMarkingListing() { fw::SetDirectoryListing(nullptr); }
+
+bool LinkMarkingListing::IsLink(const std::wstring& path) const {
+    for (const std::wstring& link : m_links) {
+        if (link == path) return true;
+    }
+    return false;
+}
+
+bool LinkMarkingListing::ForEachEntry(const std::wstring& directory, const Visitor& visit) {
+    m_listed.push_back(directory);
+    fw::CFileSearch search;
+    for (bool found = search.Start(directory + L"\\*.*"); found; found = search.Next()) {
+        if (search.IsDots()) continue;
+        const DWORD mark = IsLink(search.FullPath()) ? FILE_ATTRIBUTE_REPARSE_POINT : 0;
+        if (!visit(fw::CDirectoryEntry{search.Name(), search.Attributes() | mark})) return false;
+    }
+    return true;
+}
+
+DWORD LinkMarkingListing::Attributes(const std::wstring& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !IsLink(path)) return attributes;
+    return attributes | FILE_ATTRIBUTE_REPARSE_POINT;
+}
+
+bool LinkMarkingListing::WasListed(const std::wstring& directory) const {
+    for (const std::wstring& listed : m_listed) {
+        if (listed == directory) return true;
+    }
+    return false;
+}
+
+std::string UnixPathOf(const std::wstring& path) {
+    using UnixFileName = char*(__cdecl*)(const wchar_t*);
+    const auto unixFileName = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    char* unixPath = unixFileName ? unixFileName(path.c_str()) : nullptr;
+    if (!unixPath) return std::string();
+    const std::string result = unixPath;
+    ::HeapFree(::GetProcessHeap(), 0, unixPath);
+    return result;
+}
+
+namespace {
+
+fw::UniqueKernelHandle LaunchProgram(const std::wstring& program, std::wstring commandLine, bool* started) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    *started = ::CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                &startup, &process) != FALSE;
+    if (!*started) return fw::UniqueKernelHandle();
+    const fw::UniqueKernelHandle thread(process.hThread);
+    return fw::UniqueKernelHandle(process.hProcess);
+}
+
+bool WaitUntilTrue(const std::function<bool()>& condition) {
+    for (int tries = 0; tries < 100; ++tries) {
+        if (condition()) return true;
+        ::Sleep(100);
+    }
+    return condition();
+}
+
+// Starts a Unix program; Wine gives no handle to wait for, so callers wait
+// for its effect instead.
+bool StartUnixTool(const std::string& tool, const std::vector<std::string>& arguments) {
+    std::wstring program = L"Z:" + Widen(tool);
+    for (wchar_t& c : program) {
+        if (c == L'/') c = L'\\';
+    }
+    std::wstring commandLine = L"\"" + Widen(tool) + L"\"";
+    for (const std::string& argument : arguments) commandLine += L" \"" + Widen(argument) + L"\"";
+    bool started = false;
+    LaunchProgram(program, commandLine, &started);
+    return started;
+}
+
+bool EveryoneMayWrite(const std::wstring& folder) {
+    const fw::CSecurityDescriptor security = fw::CSecurityDescriptor::OfPath(folder);
+    for (const fw::CAccessEntry& entry : security.DaclEntries()) {
+        if (entry.type == ACCESS_ALLOWED_ACE_TYPE && (entry.mask & FILE_WRITE_DATA) &&
+            fw::IsWellKnownSid(entry.sid, WinWorldSid)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+fw::UniqueKernelHandle StartProgram(const std::wstring& program, std::wstring commandLine) {
+    bool started = false;
+    return LaunchProgram(program, std::move(commandLine), &started);
+}
+
+bool MakeUnixDirectoryLink(const std::wstring& link, const std::wstring& target) {
+    return StartUnixTool("/bin/ln", {"-s", UnixPathOf(target), UnixPathOf(link)}) && WaitUntilTrue([&] {
+               const DWORD attributes = ::GetFileAttributesW(link.c_str());
+               return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+           });
+}
+
+bool RemoveUnixLink(const std::wstring& link) {
+    return StartUnixTool("/bin/rm", {"-f", UnixPathOf(link)}) && WaitUntilTrue([&] { return !PathExists(link); });
+}
+
+bool LetEveryoneWrite(const std::wstring& folder) {
+    return StartUnixTool("/bin/chmod", {"0777", UnixPathOf(folder)}) &&
+           WaitUntilTrue([&] { return EveryoneMayWrite(folder); });
+}
 
 std::vector<std::string> LogLines() {
     std::vector<std::string> lines;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/FileSearch.h"
+#include "framework/Handles.h"
 #include "framework/MessageBox.h"
 
 namespace testing_support {
@@ -107,19 +109,25 @@ bool DeleteRegistryTree(HKEY root, const std::wstring& keyPath);
 // everything it opened.
 size_t CountOwnHandles();
 
-// The staging folder C:\sl_dll of an earlier run is put aside for the test
-// and back afterwards; whatever the test leaves there is removed.
+// A staging folder (C:\sl_dll unless told otherwise) of an earlier run is
+// put aside for the test and back afterwards; whatever the test leaves there
+// is removed.
 class StagingFolderGuard {
 public:
-    StagingFolderGuard();
+    explicit StagingFolderGuard(std::wstring path = L"C:\\sl_dll");
     ~StagingFolderGuard();
     StagingFolderGuard(const StagingFolderGuard&) = delete;
     StagingFolderGuard& operator=(const StagingFolderGuard&) = delete;
     bool Clear() const;
 
 private:
+    std::wstring m_path;
+    std::wstring m_savedPath;
     bool m_saved = false;
 };
+// The folder C:\ProgramData\SetupLauncher that holds the launcher's copy
+// for the staging run.
+constexpr wchar_t kLocalLauncherFolder[] = L"C:\\ProgramData\\SetupLauncher";
 
 // The sl_dll folder beside this test program, which stands in for the
 // launcher's medium: removed before and after.
@@ -131,6 +139,44 @@ public:
     MediumFolder& operator=(const MediumFolder&) = delete;
     static std::wstring Path();
 };
+
+// Stands in for the directory listing for its lifetime: the system's entries,
+// with the paths it is given reported as reparse points (links), which Wine
+// cannot make; remembers every directory whose entries were asked for.
+class LinkMarkingListing : public fw::IDirectoryListing {
+public:
+    explicit LinkMarkingListing(std::vector<std::wstring> links);
+    ~LinkMarkingListing() override;
+    LinkMarkingListing(const LinkMarkingListing&) = delete;
+    LinkMarkingListing& operator=(const LinkMarkingListing&) = delete;
+
+    bool ForEachEntry(const std::wstring& directory, const Visitor& visit) override;
+    DWORD Attributes(const std::wstring& path) override;
+    bool WasListed(const std::wstring& directory) const;
+
+private:
+    bool IsLink(const std::wstring& path) const;
+
+    std::vector<std::wstring> m_links;
+    std::vector<std::wstring> m_listed;
+};
+
+// The Unix path of a Windows path under Wine (the last part need not exist);
+// empty elsewhere.
+std::string UnixPathOf(const std::wstring& path);
+// Starts `program` with the whole `commandLine`; the process's handle, which
+// is empty when it did not start (and for a Unix program under Wine).
+fw::UniqueKernelHandle StartProgram(const std::wstring& program, std::wstring commandLine);
+
+// What only the Unix side can make under Wine, made through Unix tools that
+// a Windows program may start; each waits ten seconds at most for its effect
+// and answers whether it showed.
+// A directory symbolic link, listed as a reparse point (attributes 0x410).
+bool MakeUnixDirectoryLink(const std::wstring& link, const std::wstring& target);
+// Removes such a link as itself (Wine's own calls would act on its target).
+bool RemoveUnixLink(const std::wstring& link);
+// A folder whose DACL, as Wine reads it, lets everyone write (mode 0777).
+bool LetEveryoneWrite(const std::wstring& folder);
 
 // The lines of c:\setup.log, without their CR LF.
 std::vector<std::string> LogLines();

@@ -190,6 +190,7 @@ TEST_F(CheckSetupTest, Code96ReadsTheKelbrinKeyAndDeletesNoMarker) {
 TEST_F(CheckSetupTest, MediumWithSlDllStagesTheKnownLine) {
     testing_support::RegistryValueGuard runOnce(HKEY_LOCAL_MACHINE, kRunOnceKey, L"sl_dll");
     testing_support::StagingFolderGuard staging;
+    testing_support::StagingFolderGuard localLauncher(testing_support::kLocalLauncherFolder);
     testing_support::MediumFolder slDll;
     WriteFileBytes(testing_support::MediumFolder::Path() + L"\\a.dll", "a");
     WriteIdFile(" idp=x71");
@@ -199,9 +200,11 @@ TEST_F(CheckSetupTest, MediumWithSlDllStagesTheKnownLine) {
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[3], "Set  -truck runonce and CopyLP.");
     EXPECT_TRUE(PathExists(L"C:\\sl_dll\\a.dll"));
+    // The staging run starts the launcher's local copy, not the medium's.
     const testing_support::RegistryValue value =
         testing_support::QueryRegistryValue(HKEY_LOCAL_MACHINE, kRunOnceKey, L"sl_dll");
-    EXPECT_TRUE(value.exists);
+    EXPECT_EQ(value.bytes, testing_support::RegistryTextBytes(L"C:\\ProgramData\\SetupLauncher\\Setup.exe -truck"));
+    EXPECT_TRUE(PathExists(L"C:\\ProgramData\\SetupLauncher\\Setup.exe"));
 }
 
 TEST_F(CheckSetupTest, MediumWithSlDllAndUnknownCodeShowsTheNumericBox) {
@@ -234,6 +237,24 @@ TEST_F(CheckSetupTest, LineSwitchMovesTheStagedFolderIntoTheLineFolder) {
     EXPECT_EQ(::GetFileAttributesW((lineFolder + L"\\a.dll").c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
     EXPECT_FALSE(PathExists(L"C:\\sl_dll"));
     EXPECT_EQ(manager.m_strInstallation, L"");
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// A link below C:\sl_dll (fed through the listing, as Wine cannot make one)
+// stops the move before anything is copied; the folder stays as it is.
+TEST_F(CheckSetupTest, LineSwitchRefusesAStagedFolderHoldingALink) {
+    testing_support::StagingFolderGuard staging;
+    WriteFileBytes(L"C:\\sl_dll\\a.dll", "a");
+    WriteFileBytes(L"C:\\sl_dll\\sub\\link\\b.dll", "b");
+    WriteFileBytes(installation / L"common\\CommonConfig.xml", "<root/>");
+    RegisterInstallation();
+    const testing_support::LinkMarkingListing listing({L"C:\\sl_dll\\sub\\link"});
+    EXPECT_FALSE(Run(L"-truck"));
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{BrandLine(), "Found -truck parameter.",
+                                                    "GetORB4carPath return true", "Found C:\\sl_dll",
+                                                    "Refused C:\\sl_dll: reparse point at C:\\sl_dll\\sub\\link."}));
+    EXPECT_FALSE(PathExists(installation / L"truck\\misc\\setuplauncher\\a.dll"));
+    EXPECT_TRUE(PathExists(L"C:\\sl_dll\\sub\\link\\b.dll"));
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 

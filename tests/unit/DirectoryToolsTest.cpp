@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
@@ -243,6 +244,101 @@ TEST_F(DirectoryToolsTest, ArchiveTreeLeavesEveryFileArchiveOnlyAndFoldersAsThey
     EXPECT_EQ(Attributes(Source() + L"\\empty"), emptyAttributes);
 
     CDirectoryTools::ArchiveTree(sandbox / L"no-such-folder");
+}
+
+// Links, fed through the listing as Wine cannot make them: source\link (a
+// folder link over a real folder holding a read-only target.dll), or the
+// source itself. No operation looks into a link or changes what it points to.
+struct LinkCase {
+    const char* name;
+    const wchar_t* link;  // below the source; empty: the source itself
+};
+const LinkCase kLinkCases[] = {{"folder link", L"\\link"}, {"source itself", L""}};
+
+TEST_F(DirectoryToolsTest, LinksAreNeverLookedIntoNorTheirTargetsChanged) {
+    for (const LinkCase& c : kLinkCases) {
+        RemoveTreeForce(Source());
+        RemoveTreeForce(sandbox / L"target");
+        MakeFile(Source() + L"\\link\\target.dll", "T", FILE_ATTRIBUTE_READONLY);
+        const std::wstring link = Source() + c.link;
+        const testing_support::LinkMarkingListing listing({link});
+
+        EXPECT_FALSE(tools.CopyTree(Source(), sandbox / L"target")) << c.name << ": a link is not copied";
+        EXPECT_FALSE(PathExists(sandbox / L"target\\link\\target.dll")) << c.name;
+        const DWORD before = Attributes(Source() + L"\\link\\target.dll");
+        CDirectoryTools::ArchiveTree(Source());
+        EXPECT_EQ(Attributes(Source() + L"\\link\\target.dll"), before) << c.name;
+        // The link is removed as itself: the real folder standing in for it is
+        // not empty, so its removal fails and what it holds stays.
+        EXPECT_FALSE(tools.DeleteTree(Source())) << c.name;
+        EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_DIR_NOT_EMPTY)) << c.name;
+        EXPECT_EQ(ReadFileBytes(Source() + L"\\link\\target.dll"), "T") << c.name;
+        EXPECT_FALSE(listing.WasListed(link)) << c.name;
+    }
+}
+
+TEST_F(DirectoryToolsTest, DeleteTreeRemovesLinksAsThemselves) {
+    MakeFile(Source() + L"\\a.dll", "A");
+    testing_support::MakeFolders(Source() + L"\\folderlink");
+    MakeFile(Source() + L"\\filelink", "F");
+    const testing_support::LinkMarkingListing listing({Source() + L"\\folderlink", Source() + L"\\filelink"});
+
+    EXPECT_TRUE(tools.DeleteTree(Source()));
+    EXPECT_FALSE(PathExists(Source()));
+    EXPECT_FALSE(listing.WasListed(Source() + L"\\folderlink"));
+}
+
+TEST_F(DirectoryToolsTest, RemovePathClearsWhateverStandsThere) {
+    const std::wstring path = sandbox / L"staging";
+    const struct {
+        const char* name;
+        std::function<void()> make;
+    } cases[] = {
+        {"nothing", [] {}},
+        {"a read-only file", [&] { MakeFile(path, "F", FILE_ATTRIBUTE_READONLY); }},
+        {"a tree with read-only and hidden files",
+         [&] {
+             MakeFile(path + L"\\sub\\r.dll", "R", FILE_ATTRIBUTE_READONLY);
+             MakeFile(path + L"\\h.dll", "H", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+         }},
+    };
+    for (const auto& c : cases) {
+        c.make();
+        EXPECT_TRUE(CDirectoryTools::RemovePath(path)) << c.name;
+        EXPECT_FALSE(PathExists(path)) << c.name;
+    }
+}
+
+// A link standing there is removed as itself: what it points to keeps its
+// content and attributes (the real folder standing in for the link is not
+// empty, so here its removal fails).
+TEST_F(DirectoryToolsTest, RemovePathLeavesALinksTargetAlone) {
+    const std::wstring link = sandbox / L"staging";
+    MakeFile(link + L"\\target.dll", "T", FILE_ATTRIBUTE_READONLY);
+    const DWORD before = Attributes(link + L"\\target.dll");
+    const testing_support::LinkMarkingListing listing({link});
+
+    EXPECT_FALSE(CDirectoryTools::RemovePath(link));
+    EXPECT_EQ(ReadFileBytes(link + L"\\target.dll"), "T");
+    EXPECT_EQ(Attributes(link + L"\\target.dll"), before);
+    EXPECT_FALSE(listing.WasListed(link));
+}
+
+// A folder that appears between the removal and the creation is not reused.
+TEST_F(DirectoryToolsTest, CreateFreshFolderFailsWhereAnythingStands) {
+    const fw::CSecurityDescriptor security =
+        fw::CSecurityDescriptor::FromSddl(L"O:BAG:SYD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)");
+    const std::wstring path = sandbox / L"fresh";
+    testing_support::MakeFolders(sandbox.Path());
+    EXPECT_TRUE(CDirectoryTools::CreateFreshFolder(path, security));
+    EXPECT_TRUE(IsFolder(path));
+    for (const std::wstring& taken : {path, sandbox / L"file.txt"}) {
+        MakeFile(sandbox / L"file.txt", "F");
+        EXPECT_FALSE(CDirectoryTools::CreateFreshFolder(taken, security)) << testing_support::Narrow(taken);
+        EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << testing_support::Narrow(taken);
+    }
+    EXPECT_FALSE(CDirectoryTools::CreateFreshFolder(sandbox / L"other", fw::CSecurityDescriptor()));
+    EXPECT_FALSE(PathExists(sandbox / L"other"));
 }
 
 // Every allocation of the walk is made to fail in turn: each answer is false

@@ -27,7 +27,6 @@ const std::wstring kRunOnceKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\
 const std::wstring kStagingFolder = L"C:\\sl_dll";
 const std::wstring kLogPath = L"c:\\setup.log";
 const wchar_t kStepVariable[] = L"SETUP_TESTS_STAGING_STEP";
-const wchar_t kSwitchVariable[] = L"SETUP_TESTS_STAGING_SWITCH";
 
 std::wstring EnvironmentText(const wchar_t* name) {
     wchar_t value[512] = {};
@@ -53,22 +52,14 @@ private:
 // that the launcher's own path is one the test chooses. The copy runs the
 // step that the environment names (StagingChildProcess below) and is given
 // a minute at most. True when it ran and passed.
-bool RunCopyOfThisProgram(const std::wstring& program, const std::wstring& step, const std::wstring& lineSwitch) {
+bool RunCopyOfThisProgram(const std::wstring& program, const std::wstring& step) {
     testing_support::MakeFolders(setup::TextBeforeLastBackslash(program));
     if (!::CopyFileW(fw::ModuleFileName(MAX_PATH).c_str(), program.c_str(), FALSE)) return false;
 
     const EnvironmentVariable stepVariable(kStepVariable, step);
-    const EnvironmentVariable switchVariable(kSwitchVariable, lineSwitch);
-    std::wstring commandLine = L"\"" + program + L"\" --gtest_filter=StagingChildProcess.*";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION started{};
-    if (!::CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                          &started)) {
-        return false;
-    }
-    const fw::UniqueKernelHandle process(started.hProcess);
-    const fw::UniqueKernelHandle thread(started.hThread);
+    const fw::UniqueKernelHandle process =
+        testing_support::StartProgram(program, L"\"" + program + L"\" --gtest_filter=StagingChildProcess.*");
+    if (!process) return false;
     if (::WaitForSingleObject(process.Get(), 60000) != WAIT_OBJECT_0) {
         ::TerminateProcess(process.Get(), 1);
         ::WaitForSingleObject(process.Get(), 10000);
@@ -84,10 +75,16 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(testing_support::RegistryKeyExists(HKEY_LOCAL_MACHINE, kRunOnceKey));
         ASSERT_TRUE(stagingFolder.Clear());
+        ASSERT_TRUE(localLauncher.Clear());
         ::DeleteFileW(kLogPath.c_str());
     }
     void TearDown() override { ::DeleteFileW(kLogPath.c_str()); }
 
+    // Neither staging folder is there.
+    static void RemoveBothFolders() {
+        RemoveTreeForce(kStagingFolder);
+        RemoveTreeForce(testing_support::kLocalLauncherFolder);
+    }
     static void SetRunOnceValue(const std::wstring& text) {
         ASSERT_TRUE(testing_support::SetRegistryText(HKEY_LOCAL_MACHINE, kRunOnceKey, L"sl_dll", text));
     }
@@ -115,6 +112,7 @@ protected:
 
     testing_support::RegistryValueGuard runOnce{HKEY_LOCAL_MACHINE, kRunOnceKey, L"sl_dll"};
     StagingFolderGuard stagingFolder;
+    StagingFolderGuard localLauncher{testing_support::kLocalLauncherFolder};
     testing_support::SandboxFolder sandbox{L"Staging"};
     CSetupManager manager;
 };
@@ -125,9 +123,7 @@ TEST(StagingChildProcess, PerformsTheStepItsParentAsksFor) {
     const std::wstring step = EnvironmentText(kStepVariable);
     if (step.empty()) GTEST_SKIP() << "runs only in a copy started by the staging tests";
     CSetupManager manager;
-    if (step == L"SetRunOnce") {
-        manager.SetRunOnce(EnvironmentText(kSwitchVariable));
-    } else if (step == L"CopyLP") {
+    if (step == L"CopyLP") {
         ASSERT_TRUE(theLog.OpenLog());
         manager.CopyLP();
         theLog.CloseLog();
@@ -136,21 +132,24 @@ TEST(StagingChildProcess, PerformsTheStepItsParentAsksFor) {
     }
 }
 
-TEST_F(StagingTest, SetRunOnceWritesTheProgramPathFollowedByTheSwitch) {
-    const std::wstring program = fw::ModuleFileName(MAX_PATH);
-    ASSERT_EQ(program.find(L' '), std::wstring::npos) << "the test program's own path has a blank";
+TEST_F(StagingTest, SetRunOnceWritesTheProgramFollowedByTheSwitch) {
+    const std::wstring local = L"C:\\ProgramData\\SetupLauncher\\Setup.exe";
     SetRunOnceValue(L"C:\\earlier\\Setup.exe -bike");
-
-    for (const wchar_t* lineSwitch : {L" -truck", L" -car", L" -bike"}) {
-        manager.SetRunOnce(lineSwitch);
-        EXPECT_EQ(RunOnceText(), program + lineSwitch);
+    // Unquoted, a path with a blank would be cut there when Windows runs it.
+    const struct {
+        std::wstring program;
+        const wchar_t* lineSwitch;
+        std::wstring expected;
+    } cases[] = {
+        {local, L" -truck", local + L" -truck"},
+        {local, L" -car", local + L" -car"},
+        {L"C:\\Program Data\\SetupLauncher\\Setup.exe", L" -bike",
+         L"\"C:\\Program Data\\SetupLauncher\\Setup.exe\" -bike"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(manager.SetRunOnce(c.program, c.lineSwitch)) << Narrow(c.expected);
+        EXPECT_EQ(RunOnceText(), c.expected);
     }
-}
-
-TEST_F(StagingTest, SetRunOnceQuotesAProgramPathWithABlank) {
-    const std::wstring program = sandbox / L"My Setup\\Setup.exe";
-    ASSERT_TRUE(RunCopyOfThisProgram(program, L"SetRunOnce", L" -truck"));
-    EXPECT_EQ(RunOnceText(), L"\"" + program + L"\" -truck");
 }
 
 // The limit counts the text as written, quotes included.
@@ -165,10 +164,9 @@ TEST_F(StagingTest, SetRunOnceWritesNothingLongerThan254Characters) {
         const std::wstring expected = c.withBlank ? L"\"" + program + L"\" -car" : program + L" -car";
         SetRunOnceValue(L"previous");
 
-        ASSERT_TRUE(RunCopyOfThisProgram(program, L"SetRunOnce", L" -car")) << "path length " << c.pathLength;
+        EXPECT_EQ(manager.SetRunOnce(program, L" -car"), c.written) << "path length " << c.pathLength;
         EXPECT_EQ(RunOnceText(), c.written ? expected : L"previous")
             << "path length " << c.pathLength << (c.withBlank ? " with a blank" : "");
-        RemoveTreeForce(setup::TextBeforeLastBackslash(program));
     }
 }
 
@@ -176,8 +174,9 @@ TEST_F(StagingTest, CopyLPCopiesTheMediumFolderFromTheUpperCasedLauncherDirector
     const std::wstring medium = sandbox / L"medium\\setup";
     WriteFileBytes(medium + L"\\sl_dll\\a.dll", "A");
     WriteFileBytes(medium + L"\\sl_dll\\sub\\b.dll", "B");
+    WriteFileBytes(medium + L"\\brand\\cd_cfg.ini", "[Registry]");
 
-    ASSERT_TRUE(RunCopyOfThisProgram(medium + L"\\Setup.exe", L"CopyLP", L""));
+    ASSERT_TRUE(RunCopyOfThisProgram(medium + L"\\Setup.exe", L"CopyLP"));
 
     EXPECT_EQ(ReadFileBytes(L"C:\\sl_dll\\a.dll"), "A");
     EXPECT_EQ(ReadFileBytes(L"C:\\sl_dll\\sub\\b.dll"), "B");
@@ -186,22 +185,83 @@ TEST_F(StagingTest, CopyLPCopiesTheMediumFolderFromTheUpperCasedLauncherDirector
         "Copying C:\\SETUP-TESTS\\STAGING\\MEDIUM\\SETUP\\sl_dll\\sub in C:\\sl_dll\\sub ...",
     };
     EXPECT_EQ(LogLines(), expected);
+    // The copy of the launcher that the staging run starts, with its brand.
+    const std::wstring local = testing_support::kLocalLauncherFolder;
+    EXPECT_EQ(ReadFileBytes(local + L"\\Setup.exe"), ReadFileBytes(fw::ModuleFileName(MAX_PATH)));
+    EXPECT_EQ(ReadFileBytes(local + L"\\brand\\cd_cfg.ini"), "[Registry]");
 }
 
-TEST_F(StagingTest, CopyLPCopiesOverAnEarlierStagingUntilAReadOnlyFile) {
+// Whatever an earlier run or someone else left in either folder is gone;
+// only the medium's files are there.
+TEST_F(StagingTest, CopyLPMakesBothFoldersFresh) {
     const MediumFolder medium;
     WriteFileBytes(MediumFolder::Path() + L"\\a.dll", "new");
-    WriteFileBytes(L"C:\\sl_dll\\a.dll", "old");
-    WriteFileBytes(L"C:\\sl_dll\\earlier.dll", "earlier");
+    const std::wstring local = testing_support::kLocalLauncherFolder;
+    const struct {
+        const char* name;
+        std::wstring planted;  // a file, or a folder's file
+        bool readOnly;
+    } cases[] = {
+        {"planted folder", L"C:\\sl_dll\\planted.dll", false},
+        {"read-only file in it", L"C:\\sl_dll\\sub\\planted.dll", true},
+        {"a file in the folder's place", L"C:\\sl_dll", true},
+        {"planted launcher folder", local + L"\\planted.dll", true},
+        {"a file in the launcher folder's place", local, false},
+    };
+    for (const auto& c : cases) {
+        RemoveBothFolders();
+        WriteFileBytes(c.planted, "planted");
+        if (c.readOnly) ::SetFileAttributesW(c.planted.c_str(), FILE_ATTRIBUTE_READONLY);
 
-    manager.CopyLP();
-    EXPECT_EQ(ReadFileBytes(L"C:\\sl_dll\\a.dll"), "new");
-    EXPECT_EQ(ReadFileBytes(L"C:\\sl_dll\\earlier.dll"), "earlier");
+        EXPECT_TRUE(manager.CopyLP()) << c.name;
+        EXPECT_FALSE(PathExists(L"C:\\sl_dll\\planted.dll")) << c.name;
+        EXPECT_FALSE(PathExists(L"C:\\sl_dll\\sub")) << c.name;
+        EXPECT_FALSE(PathExists(local + L"\\planted.dll")) << c.name;
+        EXPECT_EQ(ReadFileBytes(L"C:\\sl_dll\\a.dll"), "new") << c.name;
+        EXPECT_TRUE(PathExists(local + L"\\Setup.exe")) << c.name;
+    }
+}
 
-    ::SetFileAttributesW(L"C:\\sl_dll\\a.dll", FILE_ATTRIBUTE_READONLY);
-    WriteFileBytes(MediumFolder::Path() + L"\\a.dll", "newer");
-    manager.CopyLP();
-    EXPECT_EQ(ReadFileBytes(L"C:\\sl_dll\\a.dll"), "new");
+// Whatever keeps a folder from being staged, the log says what, and no
+// staging run is registered, not even one left by an earlier run.
+TEST_F(StagingTest, StageSlDllRegistersNothingWhenAFolderCannotBeStaged) {
+    const MediumFolder medium;
+    WriteFileBytes(MediumFolder::Path() + L"\\a.dll", "A");
+    const std::wstring local = testing_support::kLocalLauncherFolder;
+    // A file held open without delete sharing cannot be removed; one held
+    // without read sharing cannot be copied.
+    const struct {
+        const char* name;
+        std::wstring held;
+        DWORD share;
+        const char* line;
+    } cases[] = {
+        {"staging folder in use", L"C:\\sl_dll\\held.dll", FILE_SHARE_READ,
+         "Could not stage sl_dll: C:\\sl_dll could not be made fresh."},
+        {"medium file unreadable", MediumFolder::Path() + L"\\held.dll", 0,
+         "Could not stage sl_dll: the copy into C:\\sl_dll failed."},
+        {"launcher folder in use", local + L"\\held.dll", FILE_SHARE_READ,
+         "Could not stage sl_dll: C:\\ProgramData\\SetupLauncher could not be made fresh."},
+    };
+    for (const auto& c : cases) {
+        RemoveBothFolders();
+        SetRunOnceValue(L"C:\\earlier\\Setup.exe -car");
+        WriteFileBytes(c.held, "held");
+        {
+            const fw::UniqueFileHandle held(::CreateFileW(c.held.c_str(), GENERIC_READ, c.share, nullptr,
+                                                          OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(held) << c.name;
+            ASSERT_TRUE(theLog.OpenLog());
+            EXPECT_FALSE(manager.StageSlDll(L" -car")) << c.name;
+            theLog.CloseLog();
+        }
+        EXPECT_EQ(RunOnceText(), L"<no value>") << c.name;
+        ASSERT_FALSE(LogLines().empty()) << c.name;
+        EXPECT_EQ(LogLines().back(), c.line) << c.name;
+        ::DeleteFileW(c.held.c_str());
+    }
+    // A copy that failed leaves nothing half-staged behind.
+    EXPECT_FALSE(PathExists(L"C:\\sl_dll"));
 }
 
 TEST_F(StagingTest, CopyLPOfAnEmptyMediumFolderLeavesAnEmptyStagingFolder) {

@@ -1,0 +1,42 @@
+// The folders that carry the staging across a restart, and who may change
+// them: C:\sl_dll, and the copy of the launcher that the RunOnce entry starts.
+// Both are made fresh by the installation run, owned by Administrators, with
+// a protected DACL that lets SYSTEM and Administrators alone in; the staging
+// run checks C:\sl_dll before it moves anything out of it.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "framework/Security.h"
+
+namespace staging {
+
+constexpr wchar_t kStagingFolder[] = L"C:\\sl_dll";
+constexpr wchar_t kLauncherName[] = L"Setup.exe";
+// The brand file below a launcher's directory; the copy needs it beside it.
+constexpr wchar_t kBrandFile[] = L"\\brand\\cd_cfg.ini";
+
+// %ProgramData%\SetupLauncher, where the staging run's launcher lives; empty
+// when the system names no ProgramData folder.
+std::wstring LocalLauncherFolder();
+
+// Owner Administrators; a protected DACL granting full control to SYSTEM and
+// Administrators, inherited by everything below, and nothing to anyone else.
+fw::CSecurityDescriptor ProtectedFolderSecurity();
+// Removes whatever stands at `path` without following a link, then creates
+// the folder anew with ProtectedFolderSecurity. False when something could
+// not be removed or a folder appeared there in between.
+bool MakeFreshProtectedFolder(const std::wstring& path);
+
+// Why a folder with this security may not be trusted: its owner is not
+// SYSTEM, Administrators or `runningUser`, or its DACL lets anyone else
+// write, delete, or change its permissions or owner. Empty when it may.
+std::wstring SecurityRefusal(const fw::CSecurityDescriptor& security, PSID runningUser);
+// Why the staged folder at `path` may not be moved: it is no plain folder,
+// its security is refused, or an entry below it is a link or a file with
+// more than one name. Empty when it may be moved.
+std::wstring StagedFolderRefusal(const std::wstring& path);
+
+}  // namespace staging

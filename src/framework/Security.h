@@ -1,0 +1,60 @@
+// What the system tells of a file or folder opened as itself, never through
+// a link: its attributes and number of names, and its security descriptor.
+// Descriptors are also built from SDDL text, and taken apart into the owner
+// and the entries of the discretionary ACL.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/Handles.h"
+
+namespace fw {
+
+struct CFileFacts {
+    DWORD attributes;
+    DWORD links;  // the number of names (hard links) the file has
+};
+// False when nothing can be opened at `path`.
+bool ReadFileFacts(const std::wstring& path, CFileFacts& facts);
+
+// One entry of a discretionary ACL. `sid` points into the descriptor the
+// entry came from; it is null for entry types that carry no plain SID.
+struct CAccessEntry {
+    BYTE type;
+    BYTE flags;
+    ACCESS_MASK mask;
+    PSID sid;
+};
+
+class CSecurityDescriptor {
+public:
+    // The descriptor that `sddl` describes; invalid when the text is not valid.
+    static CSecurityDescriptor FromSddl(const wchar_t* sddl);
+    // The owner and DACL of the file or folder at `path`, opened as itself
+    // even when it is a link; invalid when it cannot be opened or read.
+    static CSecurityDescriptor OfPath(const std::wstring& path);
+
+    bool IsValid() const { return m_memory.IsValid(); }
+    PSECURITY_DESCRIPTOR Get() const { return m_memory.Get(); }
+
+    // Null when the descriptor names no owner.
+    PSID Owner() const;
+    bool IsDaclProtected() const;
+    // False when there is no DACL at all (which grants everyone everything).
+    bool HasDacl() const;
+    std::vector<CAccessEntry> DaclEntries() const;
+
+private:
+    UniqueLocalMemory m_memory;
+};
+
+// True when `sid` is the well-known SID of `type` (WinLocalSystemSid, ...).
+bool IsWellKnownSid(PSID sid, WELL_KNOWN_SID_TYPE type);
+// The SID of the user this process runs as; empty when it cannot be read.
+std::vector<BYTE> CurrentUserSid();
+bool SidsEqual(PSID a, PSID b);
+
+}  // namespace fw
