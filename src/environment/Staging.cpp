@@ -3,10 +3,11 @@
 // of the folder to C:\sl_dll.
 #include <windows.h>
 
+#include <optional>
+
 #include "app/SetupManager.h"
 #include "app/SetupStrings.h"
 #include "environment/RegistryAccess.h"
-#include "framework/Module.h"
 #include "fsutil/DirectoryTools.h"
 
 namespace {
@@ -30,14 +31,18 @@ void CSetupManager::SetRunOnce(const std::wstring& lineSwitch) {
     registry.SelectRoot(HKEY_LOCAL_MACHINE);
     if (!registry.HasKey(kRunOnceKey, HKEY_LOCAL_MACHINE)) return;
 
-    const std::wstring command = RunOnceCommand(fw::ModuleFileName(MAX_PATH), lineSwitch);
+    const std::optional<std::wstring> program = setup::LauncherPath(MAX_PATH);
+    if (!program) return;
+    const std::wstring command = RunOnceCommand(*program, lineSwitch);
     if (!registry.SelectKey(kRunOnceKey)) return;
     // A command too long for the value is not written; nobody is told.
     registry.WriteText(kRunOnceValue, command);
 }
 
 void CSetupManager::CopyLP() {
+    const std::optional<std::wstring> ownDirectory = setup::LauncherDirectory(1000);
+    if (!ownDirectory) return;
     CDirectoryTools tools;
     // The copy logs its start; a copy that stops leaves what it has done.
-    tools.CopyTree(setup::LauncherDirectory(1000) + L"\\sl_dll", kStagingFolder);
+    tools.CopyTree(*ownDirectory + L"\\sl_dll", kStagingFolder);
 }

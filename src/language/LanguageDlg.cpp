@@ -1,6 +1,8 @@
 #include "language/LanguageDlg.h"
 
+#include <cstdint>
 #include <cwctype>
+#include <limits>
 
 #include "app/Globals.h"
 #include "app/SetupStrings.h"
@@ -15,6 +17,8 @@ constexpr WORD kEnglishUK = 2057;
 constexpr WORD kEnglishUS = 1033;
 constexpr LCID kSpanishModernSort = 3082;
 constexpr LCID kSpanishTraditionalSort = 1034;
+// Past this magnitude no digit can bring a number of langs.txt back into 32 bits.
+constexpr long long kLargestLanguageMagnitude = 1LL << 31;
 
 HRSRC FindStringBlock(HMODULE module, UINT id, WORD wLanguage) {
     return ::FindResourceExW(module, RT_STRING, MAKEINTRESOURCEW(id / 16 + 1), wLanguage);
@@ -75,12 +79,16 @@ long CLanguageDlg::ParseLanguageLine(const std::wstring& line) {
     while (at < line.size() && std::iswspace(line[at])) ++at;
     bool negative = false;
     if (at < line.size() && (line[at] == L'+' || line[at] == L'-')) negative = line[at++] == L'-';
-    unsigned long value = 0;
+    // The magnitude is gathered in 64 bits and stops growing once it is past
+    // every 32-bit value, so any number of digits is safe.
+    long long magnitude = 0;
     for (; at < line.size() && line[at] >= L'0' && line[at] <= L'9'; ++at) {
-        value = value * 10 + static_cast<unsigned long>(line[at] - L'0');
+        if (magnitude <= kLargestLanguageMagnitude) magnitude = magnitude * 10 + (line[at] - L'0');
     }
-    const long result = static_cast<long>(value);
-    return negative ? -result : result;
+    const long long value = negative ? -magnitude : magnitude;
+    // A number that does not fit is no identifier: skipped like a line without digits.
+    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) return 0;
+    return static_cast<long>(value);
 }
 
 std::wstring CLanguageDlg::GetLanguageName(WORD wLanguage) {
@@ -99,8 +107,10 @@ BOOL CLanguageDlg::OnInitDialog() {
 }
 
 void CLanguageDlg::FillLanguageList(const fw::CComboBoxCtrl& comboBox) {
+    const std::optional<std::wstring> ownDirectory = setup::LauncherDirectory(1000);
+    if (!ownDirectory) return;
     fw::CTextFile file;
-    if (!file.Open(setup::LauncherDirectory(1000) + L"\\brand\\langs.txt", fw::CTextFile::modeRead)) return;
+    if (!file.Open(*ownDirectory + L"\\brand\\langs.txt", fw::CTextFile::modeRead)) return;
     comboBox.ResetContent();
     std::wstring line;
     while (file.ReadLine(line)) {

@@ -15,7 +15,8 @@ public:
     BOOL PreTranslateMessage(MSG* msg) override;
 
     // The value of one line of brand\langs.txt: optional blanks, an optional
-    // sign, decimal digits; 0 when the line holds no number there.
+    // sign, decimal digits; 0 when the line holds no number there, or one
+    // outside the signed 32-bit range.
     static long ParseLanguageLine(const std::wstring& line);
     // The system's name for a language; empty when it does not know it.
     static std::wstring GetLanguageName(WORD wLanguage);

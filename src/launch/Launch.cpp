@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "app/Globals.h"
@@ -35,7 +36,8 @@ void StartInstaller(const std::wstring& program, const std::wstring& commandLine
 
 void CSetupManager::LaunchSetup() {
     try {
-        const std::wstring directory = setup::LauncherDirectory(1000);
+        // A launcher path that does not fit fails the launch like any error here.
+        const std::wstring directory = setup::LauncherDirectory(1000).value();
         const std::wstring program = directory + L"\\data1.exe";
         const std::wstring commandLine = program + m_strLanguage;
         theLog.Log(L"Running %s in  %s", commandLine.c_str(), directory.c_str());
@@ -51,7 +53,10 @@ void CSetupManager::SetLanguageOption(WORD wLanguage) {
 
 std::wstring CSetupManager::GetConfirmationMessage(WORD wLanguage) const {
     const std::wstring key = setup::Format(L"%d", static_cast<int>(wLanguage));
-    const std::wstring iniPath = setup::LauncherDirectory(1024) + L"\\brand\\cd_cfg.ini";
+    const std::optional<std::wstring> ownDirectory = setup::LauncherDirectory(1024);
+    // Without the launcher's own path there is no text to read.
+    if (!ownDirectory) return std::wstring();
+    const std::wstring iniPath = *ownDirectory + L"\\brand\\cd_cfg.ini";
 
     std::wstring text = fw::ReadProfileString(iniPath, L"msg", key, L"", kProfileCapacity);
     if (text.empty()) text = fw::ReadProfileString(iniPath, L"msg", L"2057", L"", kProfileCapacity);

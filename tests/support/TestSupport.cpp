@@ -264,7 +264,7 @@ MediumFolder::MediumFolder() { RemoveTreeForce(Path()); }
 
 MediumFolder::~MediumFolder() { RemoveTreeForce(Path()); }
 
-std::wstring MediumFolder::Path() { return setup::LauncherDirectory(1000) + L"\\sl_dll"; }
+std::wstring MediumFolder::Path() { return setup::LauncherDirectory(1000).value() + L"\\sl_dll"; }
 
 std::vector<std::string> LogLines() {
     std::vector<std::string> lines;
