@@ -2,34 +2,34 @@
 // start of data1.exe.
 #include <windows.h>
 
-#include <new>
 #include <optional>
-#include <vector>
+#include <string>
 
 #include "app/Globals.h"
 #include "app/SetupStrings.h"
-#include "framework/Handles.h"
 #include "framework/MessageBox.h"
+#include "framework/Process.h"
 #include "framework/Profile.h"
+#include "framework/SystemError.h"
 
 namespace {
 
 constexpr unsigned kProfileCapacity = 1024;
+constexpr wchar_t kStartFailureCaption[] = L"Setup";
 
-// Starts `program` with `commandLine` in `directory` and does not wait for
-// it. The program is named separately, so blanks in its path cannot make the
-// system run another file.
-void StartInstaller(const std::wstring& program, const std::wstring& commandLine, const std::wstring& directory) {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    std::vector<wchar_t> writable(commandLine.begin(), commandLine.end());
-    writable.push_back(L'\0');
-    if (::CreateProcessW(program.c_str(), writable.data(), nullptr, nullptr, FALSE, CREATE_NEW_PROCESS_GROUP,
-                         nullptr, directory.c_str(), &startup, &process)) {
-        fw::UniqueKernelHandle processHandle(process.hProcess);
-        fw::UniqueKernelHandle threadHandle(process.hThread);
-    }
+// The installer's working directory. A bare drive such as "E:" would mean
+// the current directory on that drive, wherever the user happens to be
+// there; its root is meant.
+std::wstring WorkingDirectoryOf(const std::wstring& launcherDirectory) {
+    const bool bareDrive = launcherDirectory.size() == 2 && launcherDirectory[1] == L':';
+    return bareDrive ? launcherDirectory + L"\\" : launcherDirectory;
+}
+
+// Tells the log and the user that the installer did not start, and why.
+void ReportStartFailure(const std::wstring& program, DWORD error) {
+    theLog.Log(L"Could not start %s: error %u.", program.c_str(), static_cast<unsigned>(error));
+    fw::AppMessageBox(L"Could not start " + program + L": " + fw::SystemErrorText(error), kStartFailureCaption,
+                      MB_OK | MB_ICONERROR);
 }
 
 }  // namespace
@@ -41,7 +41,10 @@ void CSetupManager::LaunchSetup() {
         const std::wstring program = directory + L"\\data1.exe";
         const std::wstring commandLine = program + m_strLanguage;
         theLog.Log(L"Running %s in  %s", commandLine.c_str(), directory.c_str());
-        StartInstaller(program, commandLine, directory);
+        // The program is named apart from its command line, so blanks in its
+        // path cannot make the system run another file.
+        const DWORD error = fw::StartDetachedProcess(program, commandLine, WorkingDirectoryOf(directory));
+        if (error != ERROR_SUCCESS) ReportStartFailure(program, error);
     } catch (...) {
         fw::AppMessageBox(L"LaunchSetup error", MB_OK);
     }
