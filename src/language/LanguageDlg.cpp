@@ -6,8 +6,8 @@
 
 #include "app/Globals.h"
 #include "app/SetupStrings.h"
-#include "framework/Handles.h"
 #include "framework/MessageBox.h"
+#include "framework/SystemError.h"
 #include "framework/TextFile.h"
 #include "res/resource.h"
 
@@ -36,13 +36,7 @@ const WCHAR* StringEntry(HMODULE module, HRSRC block, UINT id, WORD& length) {
 }
 
 int ShowLastErrorBox() {
-    const DWORD error = ::GetLastError();
-    fw::UniqueLocalMemory message;
-    ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-                     reinterpret_cast<LPWSTR>(message.Put()), 0, nullptr);
-    const wchar_t* text = message ? static_cast<const wchar_t*>(message.Get()) : L"";
-    fw::ShowMessageBox(nullptr, text, L"Error", MB_OK | MB_ICONINFORMATION);
+    fw::ShowMessageBox(nullptr, fw::SystemErrorText(::GetLastError()), L"Error", MB_OK | MB_ICONINFORMATION);
     return 0;
 }
 
@@ -218,7 +212,9 @@ void CLanguageDlg::OnClickedOk() {
     if (selected < 0) return;
     std::wstring text = theManager.GetConfirmationMessage(m_wLanguage);
     text = setup::ReplaceAll(text, L"[language]", m_cboLanguage.GetLBText(selected));
-    if (fw::AppMessageBox(text, MB_YESNO | MB_ICONWARNING) != IDYES) return;
+    const int answer = fw::AppMessageBox(text, MB_YESNO | MB_ICONWARNING);
+    m_bEnterUpOfBoxPending = fw::IsKeyDown(VK_RETURN);
+    if (answer != IDYES) return;
     theManager.SetLanguageOption(m_wLanguage);
     theManager.LaunchSetup();
     EndDialog(IDOK);
@@ -229,9 +225,12 @@ void CLanguageDlg::OnClickedCancel() { EndDialog(0); }
 void CLanguageDlg::OnOK() {}
 
 BOOL CLanguageDlg::PreTranslateMessage(MSG* msg) {
-    if (msg->wParam == VK_RETURN && (msg->message == WM_KEYDOWN || msg->message == WM_KEYUP) &&
-        fw::IsComboBox(::GetFocus())) {
-        OnClickedOk();
+    if (msg->wParam == VK_RETURN && (msg->message == WM_KEYDOWN || msg->message == WM_KEYUP)) {
+        // The next Enter message after the box ends what the box began: a
+        // key-up is the box's and asks nothing; a key-down is a new press.
+        const bool boxKeyUp = msg->message == WM_KEYUP && m_bEnterUpOfBoxPending;
+        m_bEnterUpOfBoxPending = false;
+        if (!boxKeyUp && fw::IsComboBox(::GetFocus())) OnClickedOk();
     }
     return fw::CModalDialog::PreTranslateMessage(msg);
 }

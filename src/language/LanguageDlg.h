@@ -49,6 +49,9 @@ private:
     std::wstring m_strCancelText;
     WORD m_wLanguage = 0;
     fw::CComboBoxCtrl m_cboLanguage;
+    // The confirmation box was answered with Enter: the key-up of that
+    // Enter is still to come and belongs to the box, not to the list.
+    bool m_bEnterUpOfBoxPending = false;
 };
 
 // The string `id` of `module` (null: the launcher) in language wLanguage,
