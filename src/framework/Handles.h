@@ -104,3 +104,15 @@ struct WindowTraits {
 using UniqueWindow = UniqueResource<WindowTraits>;
 
 }  // namespace fw
+
+namespace fw {
+
+// A view of a file mapping, as MapViewOfFile returns it.
+struct MappedViewTraits {
+    using Type = void*;
+    static Type Invalid() { return nullptr; }
+    static void Close(Type view) { ::UnmapViewOfFile(view); }
+};
+using UniqueMappedView = UniqueResource<MappedViewTraits>;
+
+}  // namespace fw

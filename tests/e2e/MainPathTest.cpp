@@ -110,6 +110,44 @@ struct HandOver {
     std::wstring currentDirectory;
 };
 
+// A top-level window of this thread. A hidden one receives broadcasts,
+// which wait in this thread's queue until taken; a shown one can take the
+// foreground from the launcher.
+class TestWindow {
+public:
+    enum Kind { Hidden, Shown };
+    explicit TestWindow(Kind kind) {
+        static const wchar_t kClassName[] = L"SetupTestWindow";
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = ::DefWindowProcW;
+        windowClass.hInstance = ::GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = kClassName;
+        ::RegisterClassW(&windowClass);
+        const DWORD style = WS_POPUP | (kind == Shown ? WS_VISIBLE : 0);
+        m_window.Reset(::CreateWindowExW(0, kClassName, L"", style, 0, 0, kind == Shown ? 50 : 0,
+                                         kind == Shown ? 50 : 0, nullptr, nullptr, ::GetModuleHandleW(nullptr),
+                                         nullptr));
+    }
+    HWND Handle() const { return m_window.Get(); }
+
+    // How many setup messages arrived since the last call; each must carry
+    // no data.
+    int TakeSetupMessages() const {
+        const UINT setupMessage = ::RegisterWindowMessageW(L"5D20F1A7-93B6-4e1c-8C0B-71E4A9D3B260");
+        int received = 0;
+        MSG message;
+        while (::PeekMessageW(&message, m_window.Get(), setupMessage, setupMessage, PM_REMOVE)) {
+            EXPECT_EQ(message.wParam, 0u);
+            EXPECT_EQ(message.lParam, 0);
+            ++received;
+        }
+        return received;
+    }
+
+private:
+    fw::UniqueWindow m_window;
+};
+
 class LauncherTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -232,18 +270,8 @@ TEST_F(MainPathFirstInstallation, ItalianConfirmedStartsTheInstallerAndEnds) {
 }
 
 TEST_F(MainPathFirstInstallation, BroadcastsTheSetupMessageOnce) {
-    static const wchar_t kClassName[] = L"SetupMessageReceiver";
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = ::DefWindowProcW;
-    windowClass.hInstance = ::GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = kClassName;
-    ::RegisterClassW(&windowClass);
-    // A hidden top-level window receives broadcasts; they wait in this
-    // thread's queue until counted.
-    const fw::UniqueWindow receiver(::CreateWindowExW(0, kClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                                      ::GetModuleHandleW(nullptr), nullptr));
-    ASSERT_TRUE(receiver);
-    const UINT setupMessage = ::RegisterWindowMessageW(L"5D20F1A7-93B6-4e1c-8C0B-71E4A9D3B260");
+    const TestWindow receiver(TestWindow::Hidden);
+    ASSERT_TRUE(receiver.Handle());
 
     StartFromRoot(kFiveLanguages, "it_IT");
     const HWND dialog = WaitForDialog();
@@ -251,14 +279,7 @@ TEST_F(MainPathFirstInstallation, BroadcastsTheSetupMessageOnce) {
     ASSERT_TRUE(uiauto::ClickButton(dialog, uiauto::kCancelButtonId));
     ExpectLauncherEnds();
 
-    int received = 0;
-    MSG message;
-    while (::PeekMessageW(&message, receiver.Get(), setupMessage, setupMessage, PM_REMOVE)) {
-        EXPECT_EQ(message.wParam, 0u);
-        EXPECT_EQ(message.lParam, 0);
-        ++received;
-    }
-    EXPECT_EQ(received, 1);
+    EXPECT_EQ(receiver.TakeSetupMessages(), 1);
 }
 
 // --- Which language the dialog opens with -------------------------------------
@@ -579,6 +600,71 @@ TEST_F(MainPathKeyboard, TabAndEnterOnNoDeclinesOnce) {
     ExpectLauncherEnds();
     ExpectNothingStarted();
 }
+
+// --- A second launcher while one runs ----------------------------------------
+
+struct SecondStartCase {
+    const char* name;
+    const wchar_t* arguments;
+    bool whileAsking;  // the running launcher shows its confirmation box over the dialog
+};
+void PrintTo(const SecondStartCase& c, std::ostream* os) { *os << c.name; }
+
+// A second double-click, and the staging run that a RunOnce entry starts.
+const SecondStartCase kSecondStartCases[] = {
+    {"Installation", L"", false}, {"StagingRun", L" -car", false}, {"InstallationWhileAsking", L"", true}};
+
+class MainPathSecondLauncher : public LauncherTest, public ::testing::WithParamInterface<SecondStartCase> {};
+
+TEST_P(MainPathSecondLauncher, OnlyBringsTheRunningLauncherToTheFront) {
+    const TestWindow receiver(TestWindow::Hidden);
+    ASSERT_TRUE(receiver.Handle());
+    StartFromRoot(kFiveLanguages, "it_IT");
+    const HWND dialog = WaitForDialog();
+    ASSERT_NE(dialog, nullptr) << "no language dialog; the launcher shows " << WhatItShows();
+    HWND front = dialog;
+    if (GetParam().whileAsking) {
+        ASSERT_TRUE(uiauto::ClickButton(dialog, uiauto::kOkButtonId));
+        front = WaitForBox();
+        ASSERT_NE(front, nullptr) << "no confirmation box; the launcher shows " << WhatItShows();
+    }
+    // Something else in front, as when the user went back to the medium's folder.
+    const TestWindow other(TestWindow::Shown);
+    ::SetForegroundWindow(other.Handle());
+    ASSERT_TRUE(uiauto::WaitForForeground(other.Handle()));
+
+    const e2e::LauncherProcess second(
+        e2e::LauncherProcess::ExactCommandLine{L"E:\\Setup.exe" + std::wstring(GetParam().arguments)}, L"E:\\");
+    ASSERT_TRUE(second.Started());
+    bool ownWindow = false;
+    const bool ended = uiauto::WaitUntil(
+        [&] {
+            if (!uiauto::DialogWindowsOf(second.Id()).empty()) ownWindow = true;
+            return second.WaitForEnd(uiauto::Milliseconds{0});
+        },
+        uiauto::Milliseconds{10000});
+    EXPECT_TRUE(ended) << "the second launcher did not end";
+    EXPECT_FALSE(ownWindow) << "the second launcher showed a window of its own";
+    EXPECT_TRUE(uiauto::WaitForForeground(front)) << "the running launcher's window was not brought to the front";
+    EXPECT_FALSE(e2e::InstallerRecordExists(e2e::kMediumRoot)) << "the second launcher started an installer";
+
+    // The first run goes on as if alone.
+    if (GetParam().whileAsking) {
+        ASSERT_TRUE(uiauto::ClickButton(front, IDYES));
+    } else {
+        ConfirmWithYes(dialog);
+    }
+    ExpectLauncherEnds();
+    ExpectHandedOver(L"E:", {L"E:\\data1.exe /l1040", L"E:\\"}, "Running E:\\data1.exe /l1040 in  E:");
+    const e2e::SetupLog log = e2e::ReadSetupLog();
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), log.lines.front()), 1) << log.Text();
+    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), kStartingDialogLine), 1) << log.Text();
+    EXPECT_EQ(receiver.TakeSetupMessages(), 1) << "the second launcher broadcast too";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MainPathSecondLauncher, ::testing::ValuesIn(kSecondStartCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- Where the launcher lies --------------------------------------------------
 
