@@ -14,17 +14,15 @@ public:
         m_module.Reset(::LoadLibraryW(name));
         return m_module.IsValid();
     }
-    // The exported function `name`, or null.
-    FARPROC Export(const char* name) const { return m_module ? ::GetProcAddress(m_module.Get(), name) : nullptr; }
+    // The exported function `name` as a pointer of type F, or null.
+    template <typename F>
+    F Function(const char* name) const {
+        return m_module ? reinterpret_cast<F>(reinterpret_cast<void*>(::GetProcAddress(m_module.Get(), name)))
+                        : nullptr;
+    }
 
 private:
     UniqueModule m_module;
 };
-
-// Calls `function`, an export of the form bool f(wchar_t* buffer, int
-// capacity), and answers its result. The library may have been built with
-// either the __cdecl or the __stdcall convention (the caller or the callee
-// removes the arguments): the stack is sound afterwards in both cases.
-bool CallTextFunction(FARPROC function, wchar_t* buffer, int capacity);
 
 }  // namespace fw

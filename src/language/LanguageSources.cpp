@@ -5,6 +5,7 @@
 
 #include "app/SetupManager.h"
 #include "app/SetupStrings.h"
+#include "framework/ExportCall.h"
 #include "framework/FileOps.h"
 #include "framework/Library.h"
 #include "xmlconfig/XMLFile.h"
@@ -49,7 +50,7 @@ bool CSetupManager::GetLangFromBrandLibrary() {
     wchar_t buffer[kTextCapacity] = {};
     fw::CLibrary library;
     if (!library.Load(L"brandyu.dll")) return false;
-    const FARPROC getLang = library.Export("GetLang");
+    const FARPROC getLang = library.Function<FARPROC>("GetLang");
     if (!getLang) return false;
     if (!fw::CallTextFunction(getLang, buffer, static_cast<int>(kTextCapacity))) return false;
 

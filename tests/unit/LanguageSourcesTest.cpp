@@ -6,6 +6,7 @@
 #include "app/SetupManager.h"
 #include "app/SetupStrings.h"
 #include "framework/ComPtr.h"
+#include "framework/ExportCall.h"
 #include "framework/Library.h"
 
 using testing_support::ReadFileBytes;
@@ -216,7 +217,7 @@ TEST_F(LanguageSourcesBrandTest, GetLangOfEitherConventionLeavesTheStackAsItWas)
     for (const char* library : {BRANDYU_CULTURE_DLL, BRANDYU_STDCALL_DLL}) {
         fw::CLibrary loaded;
         ASSERT_TRUE(loaded.Load(HostPath(library).c_str())) << library;
-        const FARPROC getLang = loaded.Export("GetLang");
+        const FARPROC getLang = loaded.Function<FARPROC>("GetLang");
         ASSERT_NE(getLang, nullptr) << library;
         wchar_t buffer[64] = {};
         EXPECT_EQ(StackShiftOverCall(getLang, buffer), 0) << library;

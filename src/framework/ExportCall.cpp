@@ -1,4 +1,4 @@
-#include "framework/Library.h"
+#include "framework/ExportCall.h"
 
 namespace fw {
 
