@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cwctype>
 #include <limits>
+#include <optional>
 
 #include "app/Globals.h"
 #include "app/SetupStrings.h"
@@ -213,6 +214,7 @@ void CLanguageDlg::OnClickedOk() {
     std::wstring text = theManager.GetConfirmationMessage(m_wLanguage);
     text = setup::ReplaceAll(text, L"[language]", m_cboLanguage.GetLBText(selected));
     const int answer = fw::AppMessageBox(text, MB_YESNO | MB_ICONWARNING);
+    // Enter still down: the box took its key-down, and its key-up is to come.
     m_bEnterUpOfBoxPending = fw::IsKeyDown(VK_RETURN);
     if (answer != IDYES) return;
     theManager.SetLanguageOption(m_wLanguage);
