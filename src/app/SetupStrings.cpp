@@ -4,6 +4,7 @@
 #include <cwctype>
 #include <vector>
 
+#include "app/Globals.h"
 #include "framework/Module.h"
 
 namespace setup {
@@ -77,8 +78,19 @@ std::wstring Format(const wchar_t* format, ...) {
     return text;
 }
 
-std::wstring LauncherDirectory(unsigned capacity) {
-    return TextBeforeLastBackslash(UpperAscii(fw::ModuleFileName(capacity)));
+std::optional<std::wstring> LauncherPath(unsigned capacity) {
+    std::wstring path = fw::ModuleFileName(capacity);
+    if (path.empty()) {
+        theLog.Log(L"Launcher path does not fit in a buffer of %d characters.", static_cast<int>(capacity));
+        return std::nullopt;
+    }
+    return path;
+}
+
+std::optional<std::wstring> LauncherDirectory(unsigned capacity) {
+    const std::optional<std::wstring> path = LauncherPath(capacity);
+    if (!path) return std::nullopt;
+    return TextBeforeLastBackslash(UpperAscii(*path));
 }
 
 }  // namespace setup

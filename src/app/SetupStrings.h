@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <optional>
 #include <string>
 
 namespace setup {
@@ -31,9 +32,13 @@ bool IsAbsolutePath(const std::wstring& path);
 std::wstring FormatV(size_t capacity, const wchar_t* format, va_list args);
 std::wstring Format(const wchar_t* format, ...);
 
-// The launcher's directory: its own program path read into a buffer of
-// `capacity` characters, a-z upper-cased, cut before the last backslash.
-// A launcher at the root of a drive gives the bare drive, such as "E:".
-std::wstring LauncherDirectory(unsigned capacity);
+// The launcher's own program path read into a buffer of `capacity`
+// characters. Nothing when it does not fit whole (the log says so): the
+// operation that needs it fails rather than use a cut path.
+std::optional<std::wstring> LauncherPath(unsigned capacity);
+// The launcher's directory: its own program path (as above), a-z
+// upper-cased, cut before the last backslash. A launcher at the root of a
+// drive gives the bare drive, such as "E:".
+std::optional<std::wstring> LauncherDirectory(unsigned capacity);
 
 }  // namespace setup

@@ -91,7 +91,8 @@ BOOL CSetupManager::CheckSetup() {
     // Known before anything can fail, so that a failed staging run still ends.
     const LineSwitch* lineSwitch = FindLineSwitch(m_strCmdLine);
     try {
-        const std::wstring ownDirectory = setup::LauncherDirectory(1000);
+        // A launcher path that does not fit fails the check like any error here.
+        const std::wstring ownDirectory = setup::LauncherDirectory(1000).value();
         const std::wstring brandFile = ownDirectory + staging::kBrandFile;
         m_strBrand = fw::ReadProfileString(brandFile, L"Registry", L"Brand_new", kDefaultBrand, 1024);
         theLog.Log(L"Loaded brand %s from %s.", m_strBrand.c_str(), brandFile.c_str());

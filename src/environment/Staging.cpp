@@ -4,13 +4,14 @@
 // complete, the RunOnce entry that starts that copy with the line switch.
 #include <windows.h>
 
+#include <optional>
+
 #include "app/Globals.h"
 #include "app/SetupManager.h"
 #include "app/SetupStrings.h"
 #include "environment/RegistryAccess.h"
 #include "environment/StagingFolder.h"
 #include "framework/FileOps.h"
-#include "framework/Module.h"
 #include "fsutil/DirectoryTools.h"
 
 using staging::kStagingFolder;
@@ -39,9 +40,8 @@ std::wstring LocalLauncherPath() { return staging::LocalLauncherFolder() + L"\\"
 // The running launcher and, when the medium has one, its brand file, into
 // the (fresh) folder `folder`.
 bool CopyLauncher(const std::wstring& ownDirectory, const std::wstring& folder) {
-    if (!CDirectoryTools::CopyOneFile(fw::ModuleFileName(kPathCapacity), folder + L"\\" + staging::kLauncherName)) {
-        return false;
-    }
+    const std::optional<std::wstring> launcher = setup::LauncherPath(kPathCapacity);
+    if (!launcher || !CDirectoryTools::CopyOneFile(*launcher, folder + L"\\" + staging::kLauncherName)) return false;
     const std::wstring brandFile = ownDirectory + staging::kBrandFile;
     if (!fw::FileCanBeOpened(brandFile)) return true;
     const std::wstring copy = folder + staging::kBrandFile;
@@ -88,7 +88,9 @@ void CSetupManager::RemoveRunOnce() {
 }
 
 bool CSetupManager::CopyLP() {
-    const std::wstring failure = StagingFailure(setup::LauncherDirectory(kPathCapacity));
+    const std::optional<std::wstring> ownDirectory = setup::LauncherDirectory(kPathCapacity);
+    if (!ownDirectory) return false;
+    const std::wstring failure = StagingFailure(*ownDirectory);
     if (failure.empty()) return true;
     LogStagingFailure(failure);
     // Nothing half-copied stays for a staging run to find.

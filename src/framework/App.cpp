@@ -30,7 +30,7 @@ int CAppBase::ExitInstance() { return 0; }
 
 const std::wstring& CAppBase::AppName() const {
     if (m_strAppName.empty()) {
-        std::wstring name = ModuleFileName(2 * MAX_PATH);
+        std::wstring name = ModuleFileName(kLongestPath);
         const size_t slash = name.find_last_of(L"\\/");
         if (slash != std::wstring::npos) name.erase(0, slash + 1);
         const size_t dot = name.rfind(L'.');

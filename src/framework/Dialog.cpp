@@ -143,4 +143,6 @@ bool IsComboBox(HWND window) {
     return ::_wcsicmp(className, L"ComboBox") == 0;
 }
 
+bool IsKeyDown(int virtualKey) { return ::GetKeyState(virtualKey) < 0; }
+
 }  // namespace fw

@@ -76,4 +76,9 @@ private:
 // True when `window` is a combo box control.
 bool IsComboBox(HWND window);
 
+// True while `virtualKey` is down as far as this thread has read its input:
+// its key-down has been taken from the queue (by any modal loop of the
+// thread), its key-up not yet.
+bool IsKeyDown(int virtualKey);
+
 }  // namespace fw

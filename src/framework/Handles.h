@@ -83,6 +83,12 @@ struct LocalMemoryTraits {
     static Type Invalid() { return nullptr; }
     static void Close(Type h) { ::LocalFree(h); }
 };
+// A view of a file mapping, as MapViewOfFile returns it.
+struct MappedViewTraits {
+    using Type = void*;
+    static Type Invalid() { return nullptr; }
+    static void Close(Type view) { ::UnmapViewOfFile(view); }
+};
 
 using UniqueHKey = UniqueResource<RegKeyTraits>;
 using UniqueModule = UniqueResource<ModuleTraits>;
@@ -91,6 +97,7 @@ using UniqueFileHandle = UniqueResource<FileHandleTraits>;
 using UniqueKernelHandle = UniqueResource<KernelHandleTraits>;
 using UniqueStdioFile = UniqueResource<StdioFileTraits>;
 using UniqueLocalMemory = UniqueResource<LocalMemoryTraits>;
+using UniqueMappedView = UniqueResource<MappedViewTraits>;
 
 }  // namespace fw
 

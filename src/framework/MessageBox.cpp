@@ -26,11 +26,16 @@ int ShowMessageBox(HWND owner, const std::wstring& text, const wchar_t* caption,
 }
 
 int AppMessageBox(const std::wstring& text, UINT type) {
-    if ((type & MB_ICONMASK) == 0) type |= MB_ICONWARNING;
     CAppBase* app = CAppBase::Current();
     const std::wstring title = app ? app->AppName() : std::wstring();
+    return AppMessageBox(text, title.c_str(), type);
+}
+
+int AppMessageBox(const std::wstring& text, const wchar_t* caption, UINT type) {
+    if ((type & MB_ICONMASK) == 0) type |= MB_ICONWARNING;
+    CAppBase* app = CAppBase::Current();
     HWND owner = app ? app->MainWindow() : nullptr;
-    return ShowMessageBox(owner, text, title.c_str(), type);
+    return ShowMessageBox(owner, text, caption, type);
 }
 
 }  // namespace fw

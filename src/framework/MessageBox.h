@@ -23,5 +23,7 @@ int ShowMessageBox(HWND owner, const std::wstring& text, const wchar_t* caption,
 // The application's message box: the application's name as title, the main
 // window as owner, and a warning icon when the type names no icon.
 int AppMessageBox(const std::wstring& text, UINT type = MB_OK);
+// The same with a title of its own.
+int AppMessageBox(const std::wstring& text, const wchar_t* caption, UINT type);
 
 }  // namespace fw

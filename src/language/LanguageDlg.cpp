@@ -1,11 +1,14 @@
 #include "language/LanguageDlg.h"
 
+#include <cstdint>
 #include <cwctype>
+#include <limits>
+#include <optional>
 
 #include "app/Globals.h"
 #include "app/SetupStrings.h"
-#include "framework/Handles.h"
 #include "framework/MessageBox.h"
+#include "framework/SystemError.h"
 #include "framework/TextFile.h"
 #include "res/resource.h"
 
@@ -15,6 +18,8 @@ constexpr WORD kEnglishUK = 2057;
 constexpr WORD kEnglishUS = 1033;
 constexpr LCID kSpanishModernSort = 3082;
 constexpr LCID kSpanishTraditionalSort = 1034;
+// Past this magnitude no digit can bring a number of langs.txt back into 32 bits.
+constexpr long long kLargestLanguageMagnitude = 1LL << 31;
 
 HRSRC FindStringBlock(HMODULE module, UINT id, WORD wLanguage) {
     return ::FindResourceExW(module, RT_STRING, MAKEINTRESOURCEW(id / 16 + 1), wLanguage);
@@ -32,13 +37,7 @@ const WCHAR* StringEntry(HMODULE module, HRSRC block, UINT id, WORD& length) {
 }
 
 int ShowLastErrorBox() {
-    const DWORD error = ::GetLastError();
-    fw::UniqueLocalMemory message;
-    ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-                     reinterpret_cast<LPWSTR>(message.Put()), 0, nullptr);
-    const wchar_t* text = message ? static_cast<const wchar_t*>(message.Get()) : L"";
-    fw::ShowMessageBox(nullptr, text, L"Error", MB_OK | MB_ICONINFORMATION);
+    fw::ShowMessageBox(nullptr, fw::SystemErrorText(::GetLastError()), L"Error", MB_OK | MB_ICONINFORMATION);
     return 0;
 }
 
@@ -75,12 +74,16 @@ long CLanguageDlg::ParseLanguageLine(const std::wstring& line) {
     while (at < line.size() && std::iswspace(line[at])) ++at;
     bool negative = false;
     if (at < line.size() && (line[at] == L'+' || line[at] == L'-')) negative = line[at++] == L'-';
-    unsigned long value = 0;
+    // The magnitude is gathered in 64 bits and stops growing once it is past
+    // every 32-bit value, so any number of digits is safe.
+    long long magnitude = 0;
     for (; at < line.size() && line[at] >= L'0' && line[at] <= L'9'; ++at) {
-        value = value * 10 + static_cast<unsigned long>(line[at] - L'0');
+        if (magnitude <= kLargestLanguageMagnitude) magnitude = magnitude * 10 + (line[at] - L'0');
     }
-    const long result = static_cast<long>(value);
-    return negative ? -result : result;
+    const long long value = negative ? -magnitude : magnitude;
+    // A number that does not fit is no identifier: skipped like a line without digits.
+    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) return 0;
+    return static_cast<long>(value);
 }
 
 std::wstring CLanguageDlg::GetLanguageName(WORD wLanguage) {
@@ -99,8 +102,10 @@ BOOL CLanguageDlg::OnInitDialog() {
 }
 
 void CLanguageDlg::FillLanguageList(const fw::CComboBoxCtrl& comboBox) {
+    const std::optional<std::wstring> ownDirectory = setup::LauncherDirectory(1000);
+    if (!ownDirectory) return;
     fw::CTextFile file;
-    if (!file.Open(setup::LauncherDirectory(1000) + L"\\brand\\langs.txt", fw::CTextFile::modeRead)) return;
+    if (!file.Open(*ownDirectory + L"\\brand\\langs.txt", fw::CTextFile::modeRead)) return;
     comboBox.ResetContent();
     std::wstring line;
     while (file.ReadLine(line)) {
@@ -208,7 +213,10 @@ void CLanguageDlg::OnClickedOk() {
     if (selected < 0) return;
     std::wstring text = theManager.GetConfirmationMessage(m_wLanguage);
     text = setup::ReplaceAll(text, L"[language]", m_cboLanguage.GetLBText(selected));
-    if (fw::AppMessageBox(text, MB_YESNO | MB_ICONWARNING) != IDYES) return;
+    const int answer = fw::AppMessageBox(text, MB_YESNO | MB_ICONWARNING);
+    // Enter still down: the box took its key-down, and its key-up is to come.
+    m_bEnterUpOfBoxPending = fw::IsKeyDown(VK_RETURN);
+    if (answer != IDYES) return;
     theManager.SetLanguageOption(m_wLanguage);
     theManager.LaunchSetup();
     EndDialog(IDOK);
@@ -219,9 +227,12 @@ void CLanguageDlg::OnClickedCancel() { EndDialog(0); }
 void CLanguageDlg::OnOK() {}
 
 BOOL CLanguageDlg::PreTranslateMessage(MSG* msg) {
-    if (msg->wParam == VK_RETURN && (msg->message == WM_KEYDOWN || msg->message == WM_KEYUP) &&
-        fw::IsComboBox(::GetFocus())) {
-        OnClickedOk();
+    if (msg->wParam == VK_RETURN && (msg->message == WM_KEYDOWN || msg->message == WM_KEYUP)) {
+        // The next Enter message after the box ends what the box began: a
+        // key-up is the box's and asks nothing; a key-down is a new press.
+        const bool boxKeyUp = msg->message == WM_KEYUP && m_bEnterUpOfBoxPending;
+        m_bEnterUpOfBoxPending = false;
+        if (!boxKeyUp && fw::IsComboBox(::GetFocus())) OnClickedOk();
     }
     return fw::CModalDialog::PreTranslateMessage(msg);
 }

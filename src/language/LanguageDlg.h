@@ -15,7 +15,8 @@ public:
     BOOL PreTranslateMessage(MSG* msg) override;
 
     // The value of one line of brand\langs.txt: optional blanks, an optional
-    // sign, decimal digits; 0 when the line holds no number there.
+    // sign, decimal digits; 0 when the line holds no number there, or one
+    // outside the signed 32-bit range.
     static long ParseLanguageLine(const std::wstring& line);
     // The system's name for a language; empty when it does not know it.
     static std::wstring GetLanguageName(WORD wLanguage);
@@ -48,6 +49,9 @@ private:
     std::wstring m_strCancelText;
     WORD m_wLanguage = 0;
     fw::CComboBoxCtrl m_cboLanguage;
+    // The confirmation box was answered with Enter: the key-up of that
+    // Enter is still to come and belongs to the box, not to the list.
+    bool m_bEnterUpOfBoxPending = false;
 };
 
 // The string `id` of `module` (null: the launcher) in language wLanguage,

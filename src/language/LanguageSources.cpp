@@ -5,6 +5,7 @@
 
 #include "app/SetupManager.h"
 #include "app/SetupStrings.h"
+#include "framework/ExportCall.h"
 #include "framework/FileOps.h"
 #include "framework/Library.h"
 #include "xmlconfig/XMLFile.h"
@@ -16,8 +17,6 @@ constexpr wchar_t kLanguageElement[] = L"root/language";
 constexpr wchar_t kIsoNameAttribute[] = L"ISOname";
 constexpr wchar_t kCodeAttribute[] = L"code";
 constexpr wchar_t kAbsentIsoName[] = L"\u00a7|VT_NULL|\u00a7";
-
-using GetLangFunction = bool(__cdecl*)(wchar_t* buffer, int capacity);
 
 // A language code from a configuration file goes onto the installer's
 // command line, so only a plain number of 1 to 5 digits is taken; any other
@@ -51,9 +50,9 @@ bool CSetupManager::GetLangFromBrandLibrary() {
     wchar_t buffer[kTextCapacity] = {};
     fw::CLibrary library;
     if (!library.Load(L"brandyu.dll")) return false;
-    const GetLangFunction getLang = library.Function<GetLangFunction>("GetLang");
+    const FARPROC getLang = library.Function<FARPROC>("GetLang");
     if (!getLang) return false;
-    if (!getLang(buffer, static_cast<int>(kTextCapacity))) return false;
+    if (!fw::CallTextFunction(getLang, buffer, static_cast<int>(kTextCapacity))) return false;
 
     // A library that writes no terminator still cannot make us read past the buffer.
     const std::wstring lcid = GetCodeFromISOname(std::wstring(buffer, ::wcsnlen(buffer, kTextCapacity)));

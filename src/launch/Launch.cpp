@@ -2,44 +2,49 @@
 // start of data1.exe.
 #include <windows.h>
 
-#include <new>
-#include <vector>
+#include <optional>
+#include <string>
 
 #include "app/Globals.h"
 #include "app/SetupStrings.h"
-#include "framework/Handles.h"
 #include "framework/MessageBox.h"
+#include "framework/Process.h"
 #include "framework/Profile.h"
+#include "framework/SystemError.h"
 
 namespace {
 
 constexpr unsigned kProfileCapacity = 1024;
+constexpr wchar_t kStartFailureCaption[] = L"Setup";
 
-// Starts `program` with `commandLine` in `directory` and does not wait for
-// it. The program is named separately, so blanks in its path cannot make the
-// system run another file.
-void StartInstaller(const std::wstring& program, const std::wstring& commandLine, const std::wstring& directory) {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    std::vector<wchar_t> writable(commandLine.begin(), commandLine.end());
-    writable.push_back(L'\0');
-    if (::CreateProcessW(program.c_str(), writable.data(), nullptr, nullptr, FALSE, CREATE_NEW_PROCESS_GROUP,
-                         nullptr, directory.c_str(), &startup, &process)) {
-        fw::UniqueKernelHandle processHandle(process.hProcess);
-        fw::UniqueKernelHandle threadHandle(process.hThread);
-    }
+// The installer's working directory. A bare drive such as "E:" would mean
+// the current directory on that drive, wherever the user happens to be
+// there; its root is meant.
+std::wstring WorkingDirectoryOf(const std::wstring& launcherDirectory) {
+    const bool bareDrive = launcherDirectory.size() == 2 && launcherDirectory[1] == L':';
+    return bareDrive ? launcherDirectory + L"\\" : launcherDirectory;
+}
+
+// Tells the log and the user that the installer did not start, and why.
+void ReportStartFailure(const std::wstring& program, DWORD error) {
+    theLog.Log(L"Could not start %s: error %u.", program.c_str(), static_cast<unsigned>(error));
+    fw::AppMessageBox(L"Could not start " + program + L": " + fw::SystemErrorText(error), kStartFailureCaption,
+                      MB_OK | MB_ICONERROR);
 }
 
 }  // namespace
 
 void CSetupManager::LaunchSetup() {
     try {
-        const std::wstring directory = setup::LauncherDirectory(1000);
+        // A launcher path that does not fit fails the launch like any error here.
+        const std::wstring directory = setup::LauncherDirectory(1000).value();
         const std::wstring program = directory + L"\\data1.exe";
         const std::wstring commandLine = program + m_strLanguage;
         theLog.Log(L"Running %s in  %s", commandLine.c_str(), directory.c_str());
-        StartInstaller(program, commandLine, directory);
+        // The program is named apart from its command line, so blanks in its
+        // path cannot make the system run another file.
+        const DWORD error = fw::StartDetachedProcess(program, commandLine, WorkingDirectoryOf(directory));
+        if (error != ERROR_SUCCESS) ReportStartFailure(program, error);
     } catch (...) {
         fw::AppMessageBox(L"LaunchSetup error", MB_OK);
     }
@@ -51,7 +56,10 @@ void CSetupManager::SetLanguageOption(WORD wLanguage) {
 
 std::wstring CSetupManager::GetConfirmationMessage(WORD wLanguage) const {
     const std::wstring key = setup::Format(L"%d", static_cast<int>(wLanguage));
-    const std::wstring iniPath = setup::LauncherDirectory(1024) + L"\\brand\\cd_cfg.ini";
+    const std::optional<std::wstring> ownDirectory = setup::LauncherDirectory(1024);
+    // Without the launcher's own path there is no text to read.
+    if (!ownDirectory) return std::wstring();
+    const std::wstring iniPath = *ownDirectory + L"\\brand\\cd_cfg.ini";
 
     std::wstring text = fw::ReadProfileString(iniPath, L"msg", key, L"", kProfileCapacity);
     if (text.empty()) text = fw::ReadProfileString(iniPath, L"msg", L"2057", L"", kProfileCapacity);

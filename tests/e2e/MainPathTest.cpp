@@ -65,6 +65,16 @@ void ExpectTexts(const uiauto::LanguageDialogState& state, const DialogTexts& te
     EXPECT_EQ(state.cancelText, texts.cancel);
 }
 
+// The system's text for an error code, without its closing line break.
+std::wstring SystemErrorText(DWORD error) {
+    wchar_t text[1024] = {};
+    ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                     MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, 1024, nullptr);
+    std::wstring trimmed = text;
+    while (!trimmed.empty() && (trimmed.back() == L'\r' || trimmed.back() == L'\n')) trimmed.pop_back();
+    return trimmed;
+}
+
 std::wstring SystemLanguageName(WORD language) {
     wchar_t name[256] = {};
     ::GetLocaleInfoW(MAKELCID(language, SORT_DEFAULT), LOCALE_SLANGUAGE, name, 256);
@@ -98,6 +108,44 @@ LONG_PTR SelectedData(const uiauto::LanguageDialogState& state) {
 struct HandOver {
     std::wstring commandLine;
     std::wstring currentDirectory;
+};
+
+// A top-level window of this thread. A hidden one receives broadcasts,
+// which wait in this thread's queue until taken; a shown one can take the
+// foreground from the launcher.
+class TestWindow {
+public:
+    enum Kind { Hidden, Shown };
+    explicit TestWindow(Kind kind) {
+        static const wchar_t kClassName[] = L"SetupTestWindow";
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = ::DefWindowProcW;
+        windowClass.hInstance = ::GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = kClassName;
+        ::RegisterClassW(&windowClass);
+        const DWORD style = WS_POPUP | (kind == Shown ? WS_VISIBLE : 0);
+        m_window.Reset(::CreateWindowExW(0, kClassName, L"", style, 0, 0, kind == Shown ? 50 : 0,
+                                         kind == Shown ? 50 : 0, nullptr, nullptr, ::GetModuleHandleW(nullptr),
+                                         nullptr));
+    }
+    HWND Handle() const { return m_window.Get(); }
+
+    // How many setup messages arrived since the last call; each must carry
+    // no data.
+    int TakeSetupMessages() const {
+        const UINT setupMessage = ::RegisterWindowMessageW(L"5D20F1A7-93B6-4e1c-8C0B-71E4A9D3B260");
+        int received = 0;
+        MSG message;
+        while (::PeekMessageW(&message, m_window.Get(), setupMessage, setupMessage, PM_REMOVE)) {
+            EXPECT_EQ(message.wParam, 0u);
+            EXPECT_EQ(message.lParam, 0);
+            ++received;
+        }
+        return received;
+    }
+
+private:
+    fw::UniqueWindow m_window;
 };
 
 class LauncherTest : public ::testing::Test {
@@ -145,12 +193,14 @@ protected:
         return uiauto::FindLanguageDialog(m_launcher->Id()) ? "the language dialog" : "no window";
     }
 
-    // Clicks OK in the dialog and answers Yes in the confirmation box.
+    // Clicks OK in the dialog and answers Yes in the confirmation box, which
+    // then closes.
     void ConfirmWithYes(HWND dialog) {
         ASSERT_TRUE(uiauto::ClickButton(dialog, uiauto::kOkButtonId));
         const HWND box = WaitForBox();
         ASSERT_NE(box, nullptr) << "no confirmation box; the launcher shows " << WhatItShows();
         ASSERT_TRUE(uiauto::ClickButton(box, IDYES));
+        ASSERT_TRUE(uiauto::WaitForWindowClosed(box)) << "the confirmation box stayed";
     }
 
     void ExpectLauncherEnds() const {
@@ -220,18 +270,8 @@ TEST_F(MainPathFirstInstallation, ItalianConfirmedStartsTheInstallerAndEnds) {
 }
 
 TEST_F(MainPathFirstInstallation, BroadcastsTheSetupMessageOnce) {
-    static const wchar_t kClassName[] = L"SetupMessageReceiver";
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = ::DefWindowProcW;
-    windowClass.hInstance = ::GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = kClassName;
-    ::RegisterClassW(&windowClass);
-    // A hidden top-level window receives broadcasts; they wait in this
-    // thread's queue until counted.
-    const fw::UniqueWindow receiver(::CreateWindowExW(0, kClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                                      ::GetModuleHandleW(nullptr), nullptr));
-    ASSERT_TRUE(receiver);
-    const UINT setupMessage = ::RegisterWindowMessageW(L"5D20F1A7-93B6-4e1c-8C0B-71E4A9D3B260");
+    const TestWindow receiver(TestWindow::Hidden);
+    ASSERT_TRUE(receiver.Handle());
 
     StartFromRoot(kFiveLanguages, "it_IT");
     const HWND dialog = WaitForDialog();
@@ -239,14 +279,7 @@ TEST_F(MainPathFirstInstallation, BroadcastsTheSetupMessageOnce) {
     ASSERT_TRUE(uiauto::ClickButton(dialog, uiauto::kCancelButtonId));
     ExpectLauncherEnds();
 
-    int received = 0;
-    MSG message;
-    while (::PeekMessageW(&message, receiver.Get(), setupMessage, setupMessage, PM_REMOVE)) {
-        EXPECT_EQ(message.wParam, 0u);
-        EXPECT_EQ(message.lParam, 0);
-        ++received;
-    }
-    EXPECT_EQ(received, 1);
+    EXPECT_EQ(receiver.TakeSetupMessages(), 1);
 }
 
 // --- Which language the dialog opens with -------------------------------------
@@ -425,19 +458,31 @@ TEST_F(MainPathConfirmation, NoKeepsTheDialogOpenWithItsSelectionAndStartsNothin
     ExpectNothingStarted();
 }
 
-TEST_F(MainPathConfirmation, MissingInstallerEndsTheRunAfterTheRunningLine) {
+TEST_F(MainPathConfirmation, MissingInstallerIsReportedInTheLogAndInABox) {
     e2e::MediumLayout layout;
     layout.langs = kFiveLanguages;
     layout.withInstaller = false;
-    Start(layout, "it_IT");
+    // The system's error texts of this program's own locale.
+    Start(layout, "en_US");
     const HWND dialog = WaitForDialog();
     ASSERT_NE(dialog, nullptr) << "no language dialog; the launcher shows " << WhatItShows();
     ConfirmWithYes(dialog);
-    // A box after Yes would keep the launcher from ending.
+
+    const HWND box = WaitForBox();
+    ASSERT_NE(box, nullptr) << "the failed start was not shown; the launcher shows " << WhatItShows();
+    const auto report = uiauto::ReadMessageBox(box);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->caption, L"Setup");
+    EXPECT_EQ(report->ButtonIds(), (std::vector<int>{IDOK}));
+    EXPECT_EQ(report->icon, uiauto::IconKind::Error) << Narrow(uiauto::IconKindName(report->icon));
+    EXPECT_EQ(report->text, L"Could not start E:\\data1.exe: " + SystemErrorText(ERROR_FILE_NOT_FOUND));
+    ASSERT_TRUE(uiauto::ClickButton(box, IDOK));
     ExpectLauncherEnds();
 
     const e2e::SetupLog log = e2e::ReadSetupLog();
-    EXPECT_EQ(log.LastLine(), "Running E:\\data1.exe /l1040 in  E:") << log.Text();
+    ASSERT_GE(log.lines.size(), 2u) << log.Text();
+    EXPECT_EQ(log.lines[log.lines.size() - 2], "Running E:\\data1.exe /l2057 in  E:") << log.Text();
+    EXPECT_EQ(log.LastLine(), "Could not start E:\\data1.exe: error 2.") << log.Text();
     EXPECT_TRUE(log.everyLineEndsWithCrLf) << log.Text();
     EXPECT_FALSE(e2e::InstallerRecordExists(L"E:"));
 }
@@ -515,26 +560,140 @@ TEST_P(MainPathEnterKey, InTheListAsksForConfirmation) {
 INSTANTIATE_TEST_SUITE_P(Cases, MainPathEnterKey, ::testing::ValuesIn(kEnterCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --- Declining with the keyboard ----------------------------------------------
+
+class MainPathKeyboard : public LauncherTest {};
+
+// Real keystrokes: the question box closes on the key-down of Enter on "No",
+// and the key-up then reaches the list, which has the focus again.
+TEST_F(MainPathKeyboard, TabAndEnterOnNoDeclinesOnce) {
+    StartFromRoot(kFiveLanguages, "it_IT");
+    const HWND dialog = WaitForDialog();
+    ASSERT_NE(dialog, nullptr) << "no language dialog; the launcher shows " << WhatItShows();
+    ASSERT_TRUE(uiauto::WaitForForeground(dialog)) << "the dialog is not in the foreground";
+    ASSERT_TRUE(uiauto::WaitForFocus(dialog, uiauto::kLanguageListId));
+
+    ASSERT_TRUE(uiauto::TypeKey(VK_RETURN));
+    const HWND box = WaitForBox();
+    ASSERT_NE(box, nullptr) << "Enter in the list did not ask; the launcher shows " << WhatItShows();
+    ASSERT_TRUE(uiauto::WaitForForeground(box)) << "the question box is not in the foreground";
+    ASSERT_TRUE(uiauto::TypeKey(VK_TAB));
+    ASSERT_TRUE(uiauto::WaitForFocus(box, IDNO)) << "Tab did not reach No";
+    ASSERT_TRUE(uiauto::TypeKey(VK_RETURN, uiauto::KeyStroke::Down));
+    ASSERT_TRUE(uiauto::WaitForWindowClosed(box)) << "Enter on No did not close the box";
+    ASSERT_TRUE(uiauto::WaitForFocus(dialog, uiauto::kLanguageListId));
+    ASSERT_TRUE(uiauto::TypeKey(VK_RETURN, uiauto::KeyStroke::Up));
+
+    EXPECT_EQ(WaitForBox(kNothingHappensWait), nullptr) << "the key-up of No asked again: " << WhatItShows();
+    const auto state = uiauto::ReadLanguageDialog(dialog);
+    ASSERT_TRUE(state) << "the dialog closed";
+    EXPECT_EQ(SelectedData(*state), 1040);
+
+    // Only that one key-up belonged to the box: a lone key-up in the list asks.
+    ASSERT_TRUE(uiauto::TypeKey(VK_RETURN, uiauto::KeyStroke::Up));
+    const HWND again = WaitForBox();
+    ASSERT_NE(again, nullptr) << "a lone key-up did not ask; the launcher shows " << WhatItShows();
+    ASSERT_TRUE(uiauto::ClickButton(again, IDNO));
+    ASSERT_TRUE(uiauto::WaitForWindowClosed(again));
+
+    ASSERT_TRUE(uiauto::ClickButton(dialog, uiauto::kCancelButtonId));
+    ExpectLauncherEnds();
+    ExpectNothingStarted();
+}
+
+// --- A second launcher while one runs ----------------------------------------
+
+struct SecondStartCase {
+    const char* name;
+    const wchar_t* arguments;
+    bool whileAsking;  // the running launcher shows its confirmation box over the dialog
+};
+void PrintTo(const SecondStartCase& c, std::ostream* os) { *os << c.name; }
+
+// A second double-click, and the staging run that a RunOnce entry starts.
+const SecondStartCase kSecondStartCases[] = {
+    {"Installation", L"", false}, {"StagingRun", L" -car", false}, {"InstallationWhileAsking", L"", true}};
+
+class MainPathSecondLauncher : public LauncherTest, public ::testing::WithParamInterface<SecondStartCase> {};
+
+TEST_P(MainPathSecondLauncher, OnlyBringsTheRunningLauncherToTheFront) {
+    const TestWindow receiver(TestWindow::Hidden);
+    ASSERT_TRUE(receiver.Handle());
+    StartFromRoot(kFiveLanguages, "it_IT");
+    const HWND dialog = WaitForDialog();
+    ASSERT_NE(dialog, nullptr) << "no language dialog; the launcher shows " << WhatItShows();
+    HWND front = dialog;
+    if (GetParam().whileAsking) {
+        ASSERT_TRUE(uiauto::ClickButton(dialog, uiauto::kOkButtonId));
+        front = WaitForBox();
+        ASSERT_NE(front, nullptr) << "no confirmation box; the launcher shows " << WhatItShows();
+    }
+    // Something else in front, as when the user went back to the medium's folder.
+    const TestWindow other(TestWindow::Shown);
+    ::SetForegroundWindow(other.Handle());
+    ASSERT_TRUE(uiauto::WaitForForeground(other.Handle()));
+
+    const e2e::LauncherProcess second(
+        e2e::LauncherProcess::ExactCommandLine{L"E:\\Setup.exe" + std::wstring(GetParam().arguments)}, L"E:\\");
+    ASSERT_TRUE(second.Started());
+    bool ownWindow = false;
+    const bool ended = uiauto::WaitUntil(
+        [&] {
+            if (!uiauto::DialogWindowsOf(second.Id()).empty()) ownWindow = true;
+            return second.WaitForEnd(uiauto::Milliseconds{0});
+        },
+        uiauto::Milliseconds{10000});
+    EXPECT_TRUE(ended) << "the second launcher did not end";
+    EXPECT_FALSE(ownWindow) << "the second launcher showed a window of its own";
+    EXPECT_TRUE(uiauto::WaitForForeground(front)) << "the running launcher's window was not brought to the front";
+    EXPECT_FALSE(e2e::InstallerRecordExists(e2e::kMediumRoot)) << "the second launcher started an installer";
+
+    // The first run goes on as if alone.
+    if (GetParam().whileAsking) {
+        ASSERT_TRUE(uiauto::ClickButton(front, IDYES));
+    } else {
+        ConfirmWithYes(dialog);
+    }
+    ExpectLauncherEnds();
+    ExpectHandedOver(L"E:", {L"E:\\data1.exe /l1040", L"E:\\"}, "Running E:\\data1.exe /l1040 in  E:");
+    const e2e::SetupLog log = e2e::ReadSetupLog();
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), log.lines.front()), 1) << log.Text();
+    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), kStartingDialogLine), 1) << log.Text();
+    EXPECT_EQ(receiver.TakeSetupMessages(), 1) << "the second launcher broadcast too";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MainPathSecondLauncher, ::testing::ValuesIn(kSecondStartCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // --- Where the launcher lies --------------------------------------------------
 
 struct DirectoryCase {
     const char* name;
-    const wchar_t* directory;  // the launcher directory as laid out
-    const wchar_t* decoy;      // a program that a command line split at a blank would run, or null
+    const wchar_t* directory;       // the launcher directory as laid out
+    const wchar_t* startDirectory;  // the current directory it is started in
+    const wchar_t* decoy;           // a program that a command line split at a blank would run, or null
     HandOver expected;
     const char* logLine;
 };
 void PrintTo(const DirectoryCase& c, std::ostream* os) { *os << c.name; }
 
 const DirectoryCase kDirectoryCases[] = {
-    {"Blanks", L"E:\\MY SETUP", L"E:\\MY.exe", {L"E:\\MY SETUP\\data1.exe /l1040", L"E:\\MY SETUP"},
-     "Running E:\\MY SETUP\\data1.exe /l1040 in  E:\\MY SETUP"},
+    {"Blanks", L"E:\\MY SETUP", e2e::kMediumRoot, L"E:\\MY.exe",
+     {L"E:\\MY SETUP\\data1.exe /l1040", L"E:\\MY SETUP"}, "Running E:\\MY SETUP\\data1.exe /l1040 in  E:\\MY SETUP"},
     // The directory is upper-cased; the installer's file name is not.
-    {"LowerCase", L"E:\\Setup Files", nullptr, {L"E:\\SETUP FILES\\data1.exe /l1040", L"E:\\SETUP FILES"},
+    {"LowerCase", L"E:\\Setup Files", e2e::kMediumRoot, nullptr,
+     {L"E:\\SETUP FILES\\data1.exe /l1040", L"E:\\SETUP FILES"},
      "Running E:\\SETUP FILES\\data1.exe /l1040 in  E:\\SETUP FILES"},
     // The log holds one byte per character: the Cyrillic letters become '?'.
-    {"Cyrillic", L"E:\\Установка", nullptr, {L"E:\\Установка\\data1.exe /l1040", L"E:\\Установка"},
+    {"Cyrillic", L"E:\\Установка", e2e::kMediumRoot, nullptr,
+     {L"E:\\Установка\\data1.exe /l1040", L"E:\\Установка"},
      "Running E:\\?????????\\data1.exe /l1040 in  E:\\?????????"},
+    // At the root, the installer runs in the drive's root, not in the
+    // current directory that the drive has for the launcher; the log names
+    // the bare drive.
+    {"RootStartedFromASubfolder", e2e::kMediumRoot, L"E:\\docs", nullptr, {L"E:\\data1.exe /l1040", L"E:\\"},
+     "Running E:\\data1.exe /l1040 in  E:"},
 };
 
 class MainPathLauncherDirectory : public LauncherTest, public ::testing::WithParamInterface<DirectoryCase> {};
@@ -543,8 +702,8 @@ TEST_P(MainPathLauncherDirectory, StartsTheInstallerBesideTheLauncher) {
     const DirectoryCase& c = GetParam();
     e2e::MediumLayout layout;
     layout.launcherDirectory = c.directory;
-    // Started from the medium's root: the installer still runs in its own directory.
-    layout.currentDirectory = e2e::kMediumRoot;
+    // Started from elsewhere: the installer still runs in its own directory.
+    layout.currentDirectory = c.startDirectory;
     layout.langs = kFiveLanguages;
     if (c.decoy) e2e::CopyInstallerDouble(c.decoy);
     Start(layout, "it_IT");

@@ -1,13 +1,22 @@
 // Stand-ins for a brand's library brandyu.dll, one build per behaviour:
 //   BRAND_CULTURE      GetLang answers true with the culture name in the
 //                      environment variable BRANDYU_CULTURE (it-IT when unset);
+//   BRAND_STDCALL      the same, built with the __stdcall convention (the
+//                      callee removes its arguments) and exported as plain
+//                      "GetLang";
 //   BRAND_FALSE        GetLang answers false;
 //   BRAND_UNTERMINATED GetLang fills the whole buffer and writes no terminator;
 //   BRAND_NO_EXPORT    the library has no GetLang at all.
 #include <windows.h>
 
-#if defined(BRAND_CULTURE) || defined(BRAND_FALSE) || defined(BRAND_UNTERMINATED)
-extern "C" __declspec(dllexport) bool __cdecl GetLang(wchar_t* buffer, int capacity) {
+#if defined(BRAND_STDCALL)
+#define GET_LANG_CONVENTION __stdcall
+#else
+#define GET_LANG_CONVENTION __cdecl
+#endif
+
+#if defined(BRAND_CULTURE) || defined(BRAND_STDCALL) || defined(BRAND_FALSE) || defined(BRAND_UNTERMINATED)
+extern "C" __declspec(dllexport) bool GET_LANG_CONVENTION GetLang(wchar_t* buffer, int capacity) {
 #if defined(BRAND_FALSE)
     (void)buffer;
     (void)capacity;

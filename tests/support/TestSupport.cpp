@@ -262,7 +262,7 @@ MediumFolder::MediumFolder() { RemoveTreeForce(Path()); }
 
 MediumFolder::~MediumFolder() { RemoveTreeForce(Path()); }
 
-std::wstring MediumFolder::Path() { return setup::LauncherDirectory(1000) + L"\\sl_dll"; }
+std::wstring MediumFolder::Path() { return setup::LauncherDirectory(1000).value() + L"\\sl_dll"; }
 
 LinkMarkingListing::LinkMarkingListing(std::vector<std::wstring> links) : m_links(std::move(links)) {
     fw::SetDirectoryListing(this);

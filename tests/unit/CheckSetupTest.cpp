@@ -42,7 +42,7 @@ protected:
         testing_support::DeleteRegistryTree(HKEY_LOCAL_MACHINE, kBrandKey);
     }
 
-    static std::wstring BrandFolder() { return setup::LauncherDirectory(1000) + L"\\brand"; }
+    static std::wstring BrandFolder() { return setup::LauncherDirectory(1000).value() + L"\\brand"; }
     std::string BrandLine() const {
         return "Loaded brand SetupTestBrand from " + Narrow(BrandFolder()) + "\\cd_cfg.ini.";
     }

@@ -82,6 +82,30 @@ TEST(LanguageDialog, LanguageLinesAreParsedLikeNumbers) {
     } cases[] = {
         {L"1040", 1040}, {L"", 0},           {L"# comment", 0}, {L" 1031 German", 1031}, {L"0", 0},
         {L"+2057", 2057}, {L"-5", -5},       {L"\t1036\r", 1036}, {L"66567", 66567},     {L"abc 1040", 0},
+        {L"-", 0},        {L"+ 1031", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CLanguageDlg::ParseLanguageLine(c.line), c.value) << testing::PrintToString(c.line);
+    }
+}
+
+TEST(LanguageDialog, LanguageLinesOutsideThe32BitRangeAreSkipped) {
+    const struct {
+        const wchar_t* line;
+        long value;
+    } cases[] = {
+        {L"2147483647", 2147483647},
+        {L"2147483648", 0},
+        {L"-2147483647", -2147483647},
+        {L"-2147483648", -2147483647 - 1},
+        {L"-2147483649", 0},
+        // 2^32 + 1031 must not wrap around to German.
+        {L"4294968327", 0},
+        {L"-4294968327", 0},
+        {L"99999999999999999999999999999999 1031", 0},
+        // Leading zeros do not make a number long.
+        {L"000000000000000000001031", 1031},
+        {L"-00000000002147483648", -2147483647 - 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CLanguageDlg::ParseLanguageLine(c.line), c.value) << testing::PrintToString(c.line);

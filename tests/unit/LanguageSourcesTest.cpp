@@ -6,6 +6,8 @@
 #include "app/SetupManager.h"
 #include "app/SetupStrings.h"
 #include "framework/ComPtr.h"
+#include "framework/ExportCall.h"
+#include "framework/Library.h"
 
 using testing_support::ReadFileBytes;
 using testing_support::WriteFileBytes;
@@ -155,7 +157,7 @@ protected:
         ::DeleteFileW(LibraryPath().c_str());
         ::SetEnvironmentVariableW(L"BRANDYU_CULTURE", nullptr);
     }
-    static std::wstring LibraryPath() { return setup::LauncherDirectory(1000) + L"\\brandyu.dll"; }
+    static std::wstring LibraryPath() { return setup::LauncherDirectory(1000).value() + L"\\brandyu.dll"; }
     static void Install(const char* double_) {
         ASSERT_TRUE(::CopyFileW(HostPath(double_).c_str(), LibraryPath().c_str(), FALSE)) << double_;
     }
@@ -170,6 +172,8 @@ TEST_F(LanguageSourcesBrandTest, AnswersOnlyWhenGetLangAnswers) {
         const wchar_t* language;
     } cases[] = {
         {BRANDYU_CULTURE_DLL, L"it-IT", true, L" /l1040"},
+        // The callee removes the arguments: the stack must still be sound afterwards.
+        {BRANDYU_STDCALL_DLL, L"de-DE", true, L" /l1031"},
         {BRANDYU_CULTURE_DLL, L"en-US", true, L""},
         {BRANDYU_UNTERMINATED_DLL, nullptr, true, L""},
         {BRANDYU_FALSE_DLL, nullptr, false, L""},
@@ -185,6 +189,42 @@ TEST_F(LanguageSourcesBrandTest, AnswersOnlyWhenGetLangAnswers) {
         EXPECT_TRUE(::DeleteFileW(LibraryPath().c_str())) << c.library;
     }
 }
+
+#if defined(__i386__)
+// How far the stack pointer moved over one call of fw::CallTextFunction; 0
+// when the stack is sound. The call is made in assembly: a compiled caller
+// that restores its stack pointer from a frame pointer would hide a shift.
+long StackShiftOverCall(FARPROC function, wchar_t* buffer) {
+    long shift;
+    __asm__ volatile(
+        "movl %%esp, %%edi\n\t"
+        "pushl %[capacity]\n\t"
+        "pushl %[buffer]\n\t"
+        "pushl %[function]\n\t"
+        "call %P[target]\n\t"
+        "addl $12, %%esp\n\t"
+        "movl %%esp, %%eax\n\t"
+        "subl %%edi, %%eax\n\t"
+        "movl %%edi, %%esp"
+        : "=a"(shift)
+        : [target] "i"(&fw::CallTextFunction), [function] "r"(function), [buffer] "r"(buffer),
+          [capacity] "i"(64)
+        : "edi", "ecx", "edx", "memory", "cc");
+    return shift;
+}
+
+TEST_F(LanguageSourcesBrandTest, GetLangOfEitherConventionLeavesTheStackAsItWas) {
+    for (const char* library : {BRANDYU_CULTURE_DLL, BRANDYU_STDCALL_DLL}) {
+        fw::CLibrary loaded;
+        ASSERT_TRUE(loaded.Load(HostPath(library).c_str())) << library;
+        const FARPROC getLang = loaded.Function<FARPROC>("GetLang");
+        ASSERT_NE(getLang, nullptr) << library;
+        wchar_t buffer[64] = {};
+        EXPECT_EQ(StackShiftOverCall(getLang, buffer), 0) << library;
+        EXPECT_STREQ(buffer, L"it-IT") << library;
+    }
+}
+#endif
 
 TEST_F(LanguageSourcesBrandTest, NoLibraryIsNoAnswer) {
     EXPECT_FALSE(manager.GetLangFromBrandLibrary());

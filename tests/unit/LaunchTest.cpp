@@ -14,7 +14,7 @@ protected:
     void SetUp() override { testing_support::RemoveTreeForce(BrandFolder()); }
     void TearDown() override { testing_support::RemoveTreeForce(BrandFolder()); }
 
-    static std::wstring BrandFolder() { return setup::LauncherDirectory(1000) + L"\\brand"; }
+    static std::wstring BrandFolder() { return setup::LauncherDirectory(1000).value() + L"\\brand"; }
     static void WriteIni(const std::string& text) { WriteFileBytes(BrandFolder() + L"\\cd_cfg.ini", text); }
 
     CSetupManager manager;

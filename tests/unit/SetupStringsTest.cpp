@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "app/Globals.h"
 #include "app/SetupManager.h"
 #include "app/SetupStrings.h"
 
@@ -26,12 +32,47 @@ TEST(SetupStrings, TextBeforeLastBackslash) {
     EXPECT_EQ(setup::TextBeforeLastBackslash(L"Setup.exe"), L"");
 }
 
-TEST(SetupStrings, LauncherDirectoryIsTheUpperCasedFolderOfTheProgram) {
+std::wstring OwnProgramPath() {
     wchar_t own[1024] = {};
     ::GetModuleFileNameW(nullptr, own, 1024);
-    const std::wstring expected = setup::TextBeforeLastBackslash(setup::UpperAscii(own));
+    return own;
+}
+
+TEST(SetupStrings, LauncherDirectoryIsTheUpperCasedFolderOfTheProgram) {
+    const std::wstring expected = setup::TextBeforeLastBackslash(setup::UpperAscii(OwnProgramPath()));
     EXPECT_EQ(setup::LauncherDirectory(1000), expected);
     EXPECT_EQ(expected.find(L"unit_tests"), std::wstring::npos);
+}
+
+// A path that fills its buffer has been cut by the system: it is no path at
+// all, and the log says so, whoever asks for it.
+TEST(SetupStrings, LauncherPathThatFillsItsBufferIsNone) {
+    const std::wstring own = OwnProgramPath();
+    ASSERT_GT(own.size(), 8u);
+    const unsigned length = static_cast<unsigned>(own.size());
+    const struct {
+        unsigned capacity;
+        bool whole;
+    } cases[] = {{length + 1, true}, {1000, true}, {length, false}, {length - 1, false}, {8, false}};
+    for (const auto& c : cases) {
+        theLog.OpenLog();
+        const std::optional<std::wstring> path = setup::LauncherPath(c.capacity);
+        const std::optional<std::wstring> directory = setup::LauncherDirectory(c.capacity);
+        theLog.CloseLog();
+        const std::string failure =
+            "Launcher path does not fit in a buffer of " + std::to_string(c.capacity) + " characters.";
+        const std::vector<std::string> lines = testing_support::LogLines();
+        if (c.whole) {
+            EXPECT_EQ(path, own) << "capacity " << c.capacity;
+            EXPECT_EQ(directory, setup::TextBeforeLastBackslash(setup::UpperAscii(own))) << "capacity " << c.capacity;
+            EXPECT_TRUE(lines.empty()) << "capacity " << c.capacity;
+        } else {
+            EXPECT_FALSE(path) << "capacity " << c.capacity << " gave " << testing_support::Narrow(*path);
+            EXPECT_FALSE(directory) << "capacity " << c.capacity;
+            EXPECT_EQ(lines, (std::vector<std::string>{failure, failure})) << "capacity " << c.capacity;
+        }
+    }
+    ::DeleteFileW(L"c:\\setup.log");
 }
 
 }  // namespace

@@ -431,4 +431,28 @@ bool PressKey(HWND dialog, UINT virtualKey) {
 
 bool PressCloseBox(HWND window) { return ::PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0) != FALSE; }
 
+bool TypeKey(UINT virtualKey, KeyStroke stroke) {
+    std::vector<INPUT> inputs;
+    const auto add = [&](DWORD flags) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = static_cast<WORD>(virtualKey);
+        input.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
+        input.ki.dwFlags = flags;
+        inputs.push_back(input);
+    };
+    if (stroke != KeyStroke::Up) add(0);
+    if (stroke != KeyStroke::Down) add(KEYEVENTF_KEYUP);
+    return ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
+}
+
+bool WaitForForeground(HWND window, Milliseconds timeout) {
+    return WaitUntil([window] { return ::GetForegroundWindow() == window; }, timeout);
+}
+
+bool WaitForFocus(HWND window, int id, Milliseconds timeout) {
+    const HWND control = ::GetDlgItem(window, id);
+    return control && WaitUntil([&] { return FocusedWindow(window) == control; }, timeout);
+}
+
 }  // namespace uiauto

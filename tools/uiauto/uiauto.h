@@ -112,4 +112,15 @@ bool PressKey(HWND dialog, UINT virtualKey);
 // Posts the close box's command (WM_SYSCOMMAND SC_CLOSE).
 bool PressCloseBox(HWND window);
 
+// Real key input, through the system's input queue (SendInput) as from the
+// keyboard: it reaches whatever window has the focus in the foreground, and
+// the receiving thread's key state follows it. A key goes down, comes up,
+// or both.
+enum class KeyStroke { Down, Up, Press };
+bool TypeKey(UINT virtualKey, KeyStroke stroke = KeyStroke::Press);
+// True once `window` is the foreground window.
+bool WaitForForeground(HWND window, Milliseconds timeout = kDefaultTimeout);
+// True once the control `id` of `window` has the keyboard focus.
+bool WaitForFocus(HWND window, int id, Milliseconds timeout = kDefaultTimeout);
+
 }  // namespace uiauto
