@@ -1,6 +1,8 @@
 // The program's entry: harden the process, then run the application object.
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "app/SetupStrings.h"
 #include "framework/App.h"
 #include "framework/Module.h"
@@ -18,6 +20,13 @@ void RemoveCurrentDirectoryFromDllSearch() {
 }
 
 }  // namespace
+
+// What ends the process after an exception nobody caught. The runtime's own
+// handler would first write the exception's type to standard error, which a
+// GUI program does not have, and bring along a C++ name demangler for that.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+}  // namespace __gnu_cxx
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
     ::HeapSetInformation(nullptr, HeapEnableTerminationOnCorruption, nullptr, 0);
