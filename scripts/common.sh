@@ -23,6 +23,7 @@ BUILD_PACKAGES=(cmake make g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest
 RUN_PACKAGES=(wine wine32:i386 wine64 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 xvfb xauth locales)
 DEMO_PACKAGES=(x11-apps imagemagick)
 SIGN_PACKAGES=(osslsigncode openssl)
+BENCH_PACKAGES=(time)
 
 missing_packages() {
   local p
