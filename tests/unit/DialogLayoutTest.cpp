@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@ constexpr WORD kDialogLanguages[] = {1031, 1034, 1036, 1040, 2057};
 constexpr UINT kStandardDpi = 96;
 constexpr UINT kHighDpi = 144;
 // Tells the process that measures at another DPI which DPI it must find.
-constexpr wchar_t kExpectedDpiVariable[] = L"DIALOG_LAYOUT_DPI";
+constexpr wchar_t kExpectedDpiOption[] = L"--expected-dpi=";
 // Wine takes a process's DPI from this value when the process starts.
 constexpr wchar_t kDesktopKey[] = L"Control Panel\\Desktop";
 constexpr wchar_t kLogPixelsValue[] = L"LogPixels";
@@ -200,10 +201,11 @@ private:
     Layout m_layout;
 };
 
+// The DPI given on the command line (GoogleTest leaves the option alone), or 96.
 UINT ExpectedDpi() {
-    wchar_t value[16] = {};
-    const DWORD length = ::GetEnvironmentVariableW(kExpectedDpiVariable, value, 16);
-    return length > 0 && length < 16 ? static_cast<UINT>(std::wcstoul(value, nullptr, 10)) : kStandardDpi;
+    const wchar_t* option = std::wcsstr(::GetCommandLineW(), kExpectedDpiOption);
+    return option ? static_cast<UINT>(std::wcstoul(option + std::wcslen(kExpectedDpiOption), nullptr, 10))
+                  : kStandardDpi;
 }
 
 TEST(DialogLayout, TextsFitAndControlsStayApartInEveryLanguage) {
@@ -220,21 +222,6 @@ TEST(DialogLayout, TextsFitAndControlsStayApartInEveryLanguage) {
     EXPECT_TRUE(boxes.Boxes().empty()) << "a dialog text is missing";
 }
 
-// Sets an environment variable of this process, for processes it starts
-// meanwhile; removed again at the end.
-class ScopedVariable {
-public:
-    ScopedVariable(const wchar_t* name, const std::wstring& value) : m_name(name) {
-        ::SetEnvironmentVariableW(name, value.c_str());
-    }
-    ~ScopedVariable() { ::SetEnvironmentVariableW(m_name, nullptr); }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const wchar_t* m_name;
-};
-
 // The fit check again, in a process of this program started while the
 // desktop's DPI is 144; answers its exit code.
 DWORD RunLayoutCheckAt(UINT dpi) {
@@ -242,9 +229,9 @@ DWORD RunLayoutCheckAt(UINT dpi) {
     const DWORD value = dpi;
     EXPECT_TRUE(testing_support::SetRegistryValue(HKEY_CURRENT_USER, kDesktopKey, kLogPixelsValue, REG_DWORD,
                                                   std::string(reinterpret_cast<const char*>(&value), sizeof(value))));
-    const ScopedVariable expected(kExpectedDpiVariable, std::to_wstring(dpi));
     const std::wstring program = fw::ModuleFileName(MAX_PATH * 2);
-    std::wstring commandLine = L"\"" + program + L"\" --gtest_filter=DialogLayout.*";
+    std::wstring commandLine =
+        L"\"" + program + L"\" --gtest_filter=DialogLayout.* " + kExpectedDpiOption + std::to_wstring(dpi);
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION started{};
