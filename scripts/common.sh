@@ -22,6 +22,8 @@ is_root() { [ "$(id -u)" -eq 0 ]; }
 BUILD_PACKAGES=(cmake make g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest)
 RUN_PACKAGES=(wine wine32:i386 wine64 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 xvfb xauth locales)
 DEMO_PACKAGES=(x11-apps imagemagick)
+SIGN_PACKAGES=(osslsigncode openssl)
+BENCH_PACKAGES=(time)
 
 missing_packages() {
   local p

@@ -1,6 +1,8 @@
 // The program's entry: harden the process, then run the application object.
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "app/SetupStrings.h"
 #include "framework/App.h"
 #include "framework/Library.h"
@@ -19,6 +21,13 @@ void RemoveCurrentDirectoryFromDllSearch() {
 }
 
 }  // namespace
+
+// What ends the process after an exception nobody caught. The runtime's own
+// handler would first write the exception's type to standard error, which a
+// GUI program does not have, and bring along a C++ name demangler for that.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+}  // namespace __gnu_cxx
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
     // Before anything can load a library by name: the launcher's folder
