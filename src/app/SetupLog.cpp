@@ -9,7 +9,6 @@
 
 namespace {
 using locations::kLogPath;
-constexpr size_t kLineCapacity = 10240;
 
 // One byte per character; what one byte cannot hold becomes '?'.
 std::string ToLogBytes(const std::wstring& text) {
@@ -36,7 +35,7 @@ void CSetupLog::Log(const wchar_t* format, ...) {
     if (!m_bOpen) return;
     va_list args;
     va_start(args, format);
-    const std::wstring line = fw::FormatV(kLineCapacity, format, args);
+    const std::wstring line = fw::FormatV(fw::kTraceLineCapacity, format, args);
     va_end(args);
     TraceLine(line);
 }

@@ -6,7 +6,6 @@
 
 namespace fw {
 namespace {
-constexpr size_t kTraceLineCapacity = 10240;
 ITraceSink* g_sink = nullptr;
 }  // namespace
 

@@ -3,9 +3,13 @@
 // install their own. Without a sink the lines are dropped.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace fw {
+
+// The longest line, in characters, that formatting makes.
+constexpr size_t kTraceLineCapacity = 10240;
 
 class ITraceSink {
 public:

@@ -12,6 +12,7 @@
 #include "AllocationFailure.h"
 #include "TestSupport.h"
 #include "app/Globals.h"
+#include "framework/Path.h"
 #include "framework/Trace.h"
 #include "fsutil/DirectoryTools.h"
 
@@ -77,11 +78,15 @@ TEST(DirectoryToolsPaths, ParentPathAndLastComponentSplitAtTheLastBackslash) {
         {L"b.txt", L"", L"b.txt"},
         {L"", L"", L""},
         {L"C:\\a\\\\b", L"C:\\a\\", L"b"},
+        {L"E:\\Setup.exe", L"E:", L"Setup.exe"},
     };
     CDirectoryTools tools;
     for (const auto& c : cases) {
         EXPECT_EQ(CDirectoryTools::ParentPath(c.path), c.parent) << "path " << testing::PrintToString(c.path);
         EXPECT_EQ(tools.LastComponent(c.path), c.last) << "path " << testing::PrintToString(c.path);
+        // The framework's path helpers, which every layer uses, split alike.
+        EXPECT_EQ(fw::Dir(c.path), c.parent) << "path " << testing::PrintToString(c.path);
+        EXPECT_EQ(fw::BaseName(c.path), c.last) << "path " << testing::PrintToString(c.path);
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "TestSupport.h"
@@ -8,27 +9,22 @@
 
 namespace {
 
-TEST(PathSplit, DirAndBaseNameSplitAtTheLastBackslash) {
+// Dir and BaseName are tested beside the directory tools' own split.
+TEST(PathJoin, JoinPutsOneBackslashBetweenAndSplitsAgainThere) {
     const struct {
-        const wchar_t* path;
-        const wchar_t* dir;
-        const wchar_t* base;
+        const wchar_t* directory;
+        const wchar_t* name;
+        const wchar_t* joined;
     } cases[] = {
-        {L"E:\\Setup.exe", L"E:", L"Setup.exe"},
-        {L"E:\\a\\b", L"E:\\a", L"b"},
-        {L"C:\\a\\", L"C:\\a", L""},
-        {L"Setup.exe", L"", L"Setup.exe"},
-        {L"", L"", L""},
-        {L"C:\\a\\\\b", L"C:\\a\\", L"b"},
+        {L"E:", L"Setup.exe", L"E:\\Setup.exe"},
+        {L"C:\\a\\", L"b", L"C:\\a\\\\b"},
+        {L"", L"b", L"\\b"},
     };
     for (const auto& c : cases) {
-        const std::string row = testing_support::Narrow(c.path);
-        EXPECT_EQ(fw::Dir(c.path), c.dir) << "path " << row;
-        EXPECT_EQ(fw::BaseName(c.path), c.base) << "path " << row;
-        // What is split at a backslash is joined again by one.
-        if (std::wstring(c.path).find(L'\\') != std::wstring::npos) {
-            EXPECT_EQ(fw::Join(fw::Dir(c.path), fw::BaseName(c.path)), c.path) << "path " << row;
-        }
+        EXPECT_EQ(fw::Join(c.directory, c.name), c.joined) << testing_support::Narrow(c.joined);
+        // And split again where it joined.
+        EXPECT_EQ(fw::Dir(c.joined), c.directory) << testing_support::Narrow(c.joined);
+        EXPECT_EQ(fw::BaseName(c.joined), c.name) << testing_support::Narrow(c.joined);
     }
 }
 
