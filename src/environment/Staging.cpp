@@ -111,15 +111,16 @@ bool CSetupManager::StageSlDll(const std::wstring& lineSwitch) {
     RemoveRunOnce();
     if (!CopyLP()) return false;
     if (SetRunOnce(LocalLauncherPath(), lineSwitch)) return true;
-    LogStagingFailure({L"the RunOnce value could not be written",
-                       LastFailure(L"write registry value", fw::Join(locations::kRunOnceKey, locations::kRunOnceValue))});
+    const std::wstring value = fw::Join(locations::kRunOnceKey, locations::kRunOnceValue);
+    LogStagingFailure({L"the RunOnce value could not be written", LastFailure(L"write registry value", value)});
     return false;
 }
 
 bool CSetupManager::SetRunOnce(const std::wstring& program, const std::wstring& lineSwitch) {
     CRegistryAccess registry;
     // A command too long for the value is not written.
-    return SelectRunOnceKey(registry) && registry.WriteText(locations::kRunOnceValue, RunOnceCommand(program, lineSwitch));
+    return SelectRunOnceKey(registry) &&
+           registry.WriteText(locations::kRunOnceValue, RunOnceCommand(program, lineSwitch));
 }
 
 void CSetupManager::RemoveRunOnce() {

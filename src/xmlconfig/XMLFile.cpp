@@ -221,7 +221,8 @@ bool EncodeSingleByte(UINT codePage, const wchar_t* units, int count, unsigned c
     const int length =
         ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, units, count, out, sizeof(out), nullptr, &usedDefault);
     if (length == 0 && ::GetLastError() == ERROR_INVALID_PARAMETER) {
-        Fail(L"The code page " + std::to_wstring(codePage) + L" is not available", HRESULT_FROM_WIN32(ERROR_INVALID_PARAMETER));
+        Fail(L"The code page " + std::to_wstring(codePage) + L" is not available",
+             HRESULT_FROM_WIN32(ERROR_INVALID_PARAMETER));
     }
     if (length != 1 || usedDefault) return false;
     byte = out[0];
@@ -244,7 +245,9 @@ std::string Encode(const std::wstring& text, UINT codePage) {
     }
     if (codePage == CP_UTF8) {
         std::optional<std::string> utf8 = fw::ToUtf8(text);
-        if (!utf8) Fail(L"The document holds text that UTF-8 cannot encode", HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION));
+        if (!utf8) {
+            Fail(L"The document holds text that UTF-8 cannot encode", HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION));
+        }
         return *utf8;
     }
     for (size_t i = 0; i < text.size();) {
@@ -352,7 +355,8 @@ CXMLFile::CXMLFile(const std::wstring& path, const std::wstring& /*unusedText*/,
     fw::ComPtr<IStream> stream;
     Check(::CreateStreamOnHGlobal(nullptr, TRUE, stream.Put()), L"Cannot create a memory stream", path);
     ULONG written = 0;
-    Check(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written), L"Cannot fill a memory stream", path);
+    Check(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written), L"Cannot fill a memory stream",
+          path);
     LARGE_INTEGER zero{};
     Check(stream->Seek(zero, STREAM_SEEK_SET, nullptr), L"Cannot rewind a memory stream", path);
     UniqueVariant source;
@@ -383,7 +387,8 @@ fw::ComPtr<IXMLDOMElement> CXMLFile::FirstElement(const std::wstring& elementPat
     fw::ComPtr<IXMLDOMElement> element;
     if (!m_bLoaded) return element;
     fw::ComPtr<IXMLDOMNode> node;
-    Check(m_pDocument->selectSingleNode(UniqueBstr(elementPath).Get(), node.Put()), L"Not a valid element path", m_strPath);
+    Check(m_pDocument->selectSingleNode(UniqueBstr(elementPath).Get(), node.Put()), L"Not a valid element path",
+          m_strPath);
     if (node && FAILED(node->QueryInterface(kIidIXMLDOMElement, element.PutVoid()))) element.Reset();
     return element;
 }

@@ -23,7 +23,9 @@ TEST(FailureLog, EachExceptionOfTheRunGivesOneLineInTheFixedForm) {
          [] { throw XMLException(L"message", fw::CFailure::Com(L"replace", L"C:\\a.xml", E_ACCESSDENIED)); },
          L"Failed: replace C:\\a.xml: error 0x80070005."},
         {"XML save refused by the system",
-         [] { throw XMLException(L"message", fw::CFailure::System(L"replace", L"C:\\a.xml", ERROR_SHARING_VIOLATION)); },
+         [] {
+             throw XMLException(L"message", fw::CFailure::System(L"replace", L"C:\\a.xml", ERROR_SHARING_VIOLATION));
+         },
          L"Failed: replace C:\\a.xml: error 32."},
         {"XML failure without detail", [] { throw XMLException(-2147467259); },
          L"Failed: XML operation (no path): error 0x80004005."},

@@ -513,7 +513,9 @@ TEST_F(XMLFileSaveTest, EachDocumentChangesInItsChangedAttributesOnly) {
         const std::wstring path = Put(L"a.xml", c.original);
         {
             CXMLFile file(path, L"", false);
-            for (const AttributeChange& change : c.changes) file.SetAttribute(change.element, change.attribute, change.value);
+            for (const AttributeChange& change : c.changes) {
+                file.SetAttribute(change.element, change.attribute, change.value);
+            }
             file.Save();
         }
         EXPECT_EQ(LineEndsAsLf(ReadFileBytes(path)), c.expected) << c.name;
