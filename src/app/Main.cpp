@@ -3,10 +3,11 @@
 
 #include <cstdlib>
 
-#include "app/SetupStrings.h"
+#include "app/Locations.h"
 #include "framework/App.h"
 #include "framework/Library.h"
 #include "framework/Module.h"
+#include "framework/Path.h"
 
 namespace {
 
@@ -14,10 +15,9 @@ namespace {
 // the current directory, which may be any folder the user started from, is
 // no longer searched.
 void RemoveCurrentDirectoryFromDllSearch() {
-    const std::wstring path = fw::ModuleFileName(MAX_PATH * 2);
-    const size_t slash = path.rfind(L'\\');
-    if (slash == std::wstring::npos) return;
-    ::SetDllDirectoryW(path.substr(0, slash + 1).c_str());
+    const std::wstring path = fw::ModuleFileName(locations::kEntryPathCapacity);
+    if (path.find(L'\\') == std::wstring::npos) return;
+    ::SetDllDirectoryW((fw::Dir(path) + L"\\").c_str());
 }
 
 }  // namespace

@@ -3,12 +3,12 @@
 #include <cstdarg>
 #include <string>
 
-#include "app/SetupStrings.h"
+#include "app/Locations.h"
 #include "framework/FileOps.h"
+#include "framework/Text.h"
 
 namespace {
-constexpr wchar_t kLogPath[] = L"c:\\setup.log";
-constexpr size_t kLineCapacity = 10240;
+using locations::kLogPath;
 
 // One byte per character; what one byte cannot hold becomes '?'.
 std::string ToLogBytes(const std::wstring& text) {
@@ -35,10 +35,16 @@ void CSetupLog::Log(const wchar_t* format, ...) {
     if (!m_bOpen) return;
     va_list args;
     va_start(args, format);
-    std::string line = ToLogBytes(setup::FormatV(kLineCapacity, format, args));
+    const std::wstring line = fw::FormatV(fw::kTraceLineCapacity, format, args);
     va_end(args);
-    line.push_back('\n');
-    WriteBytes(line);
+    TraceLine(line);
+}
+
+void CSetupLog::TraceLine(const std::wstring& line) {
+    if (!m_bOpen) return;
+    std::string bytes = ToLogBytes(line);
+    bytes.push_back('\n');
+    WriteBytes(bytes);
 }
 
 void CSetupLog::CloseLog() {

@@ -4,8 +4,9 @@
 #include <windows.h>
 
 #include "framework/TextFile.h"
+#include "framework/Trace.h"
 
-class CSetupLog : public fw::CTextFile {
+class CSetupLog : public fw::CTextFile, public fw::ITraceSink {
 public:
     CSetupLog() = default;
     ~CSetupLog() override;
@@ -18,6 +19,8 @@ public:
     // Formats one line (wide printf conventions) and writes it with CR LF.
     // Characters above U+00FF are written as '?'. Does nothing while closed.
     void Log(const wchar_t* format, ...);
+    // The lower layers' progress lines go to the log as they are.
+    void TraceLine(const std::wstring& line) override;
     // Flushes and closes the file; the program's exit does this.
     void CloseLog();
 

@@ -1,11 +1,10 @@
 #include "app/SetupStrings.h"
 
-#include <cwchar>
 #include <cwctype>
-#include <vector>
 
 #include "app/Globals.h"
 #include "framework/Module.h"
+#include "framework/Path.h"
 
 namespace setup {
 
@@ -46,11 +45,6 @@ std::wstring ReplaceAll(std::wstring text, const std::wstring& what, const std::
     return text;
 }
 
-std::wstring TextBeforeLastBackslash(const std::wstring& path) {
-    const size_t slash = path.rfind(L'\\');
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
-}
-
 bool IsAbsolutePath(const std::wstring& path) {
     const auto isLetter = [](wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); };
     if (path.size() >= 3 && isLetter(path[0]) && path[1] == L':' && path[2] == L'\\') return true;
@@ -62,20 +56,6 @@ bool IsAbsolutePath(const std::wstring& path) {
     if (server == L"." || server == L"?") return false;
     const size_t shareStart = serverEnd + 1;
     return shareStart < path.size() && path[shareStart] != L'\\';
-}
-
-std::wstring FormatV(size_t capacity, const wchar_t* format, va_list args) {
-    std::vector<wchar_t> buffer(capacity + 1, L'\0');
-    ::_vsnwprintf(buffer.data(), capacity, format, args);
-    return std::wstring(buffer.data(), ::wcsnlen(buffer.data(), capacity));
-}
-
-std::wstring Format(const wchar_t* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::wstring text = FormatV(1024, format, args);
-    va_end(args);
-    return text;
 }
 
 std::optional<std::wstring> LauncherPath(unsigned capacity) {
@@ -90,7 +70,7 @@ std::optional<std::wstring> LauncherPath(unsigned capacity) {
 std::optional<std::wstring> LauncherDirectory(unsigned capacity) {
     const std::optional<std::wstring> path = LauncherPath(capacity);
     if (!path) return std::nullopt;
-    return TextBeforeLastBackslash(UpperAscii(*path));
+    return fw::Dir(UpperAscii(*path));
 }
 
 }  // namespace setup

@@ -3,9 +3,10 @@
 // and printf-style formatting.
 #pragma once
 
-#include <cstdarg>
 #include <optional>
 #include <string>
+
+#include "framework/Text.h"
 
 namespace setup {
 
@@ -18,8 +19,6 @@ bool EqualsNoCaseAscii(const std::wstring& a, const std::wstring& b);
 std::wstring TrimWhiteSpace(std::wstring text);
 // Replaces every occurrence of `what`; inserted text is not searched again.
 std::wstring ReplaceAll(std::wstring text, const std::wstring& what, const std::wstring& with);
-// The text before the last backslash; empty when there is none.
-std::wstring TextBeforeLastBackslash(const std::wstring& path);
 // True for a path that names its place whatever the current drive and
 // directory are: a drive letter, a colon and a backslash (C:\ORB4), or a
 // network share (\\server\share, \\server\share\ORB4). Relative paths
@@ -27,10 +26,9 @@ std::wstring TextBeforeLastBackslash(const std::wstring& path);
 // (%ProgramFiles%\ORB4) and the \\.\ and \\?\ namespaces are not.
 bool IsAbsolutePath(const std::wstring& path);
 
-// Wide printf formatting (%s takes a wide string, %d an int) into at most
-// `capacity` characters.
-std::wstring FormatV(size_t capacity, const wchar_t* format, va_list args);
-std::wstring Format(const wchar_t* format, ...);
+// Wide printf formatting, the framework's.
+using fw::Format;
+using fw::FormatV;
 
 // The launcher's own program path read into a buffer of `capacity`
 // characters. Nothing when it does not fit whole (the log says so): the

@@ -3,7 +3,9 @@
 // installation's marker, staging for the next start, the language).
 #include <string>
 
+#include "app/FailureLog.h"
 #include "app/Globals.h"
+#include "app/Locations.h"
 #include "app/SetupStrings.h"
 #include "environment/RegistryAccess.h"
 #include "environment/StagingFolder.h"
@@ -11,18 +13,16 @@
 #include "framework/FileOps.h"
 #include "framework/FileSearch.h"
 #include "framework/MessageBox.h"
+#include "framework/Path.h"
 #include "framework/Profile.h"
 #include "framework/TextFile.h"
 #include "fsutil/DirectoryTools.h"
 
 namespace {
 
-using staging::kStagingFolder;
+using locations::kStagingFolder;
 
 constexpr wchar_t kDefaultBrand[] = L"zantorORB4";
-constexpr wchar_t kKelbrinKey[] = L"Software\\Kelbrin\\pathInstallORB4";
-constexpr wchar_t kKelbrinCode[] = L"96";
-constexpr unsigned kRegistryTextBytes = 500;
 
 // The line switches of the staging run, in the order they are tested.
 struct LineSwitch {
@@ -92,9 +92,10 @@ BOOL CSetupManager::CheckSetup() {
     const LineSwitch* lineSwitch = FindLineSwitch(m_strCmdLine);
     try {
         // A launcher path that does not fit fails the check like any error here.
-        const std::wstring ownDirectory = setup::LauncherDirectory(1000).value();
-        const std::wstring brandFile = ownDirectory + staging::kBrandFile;
-        m_strBrand = fw::ReadProfileString(brandFile, L"Registry", L"Brand_new", kDefaultBrand, 1024);
+        const std::wstring ownDirectory = setup::LauncherDirectory(locations::kLauncherPathCapacity).value();
+        const std::wstring brandFile = ownDirectory + locations::kBrandFile;
+        m_strBrand = fw::ReadProfileString(brandFile, L"Registry", L"Brand_new", kDefaultBrand,
+                                           locations::kProfileCapacity);
         theLog.Log(L"Loaded brand %s from %s.", m_strBrand.c_str(), brandFile.c_str());
 
         if (lineSwitch) {
@@ -112,6 +113,7 @@ BOOL CSetupManager::CheckSetup() {
         SettleLanguageOfEarlierInstallation();
         return TRUE;
     } catch (...) {
+        setup::LogCurrentFailure();
         fw::AppMessageBox(L"Check setup error");
         return lineSwitch ? FALSE : TRUE;
     }
@@ -126,11 +128,16 @@ void CSetupManager::MoveStagedFolder(const std::wstring& lineFolder) {
     const std::wstring refusal = staging::StagedFolderRefusal(kStagingFolder);
     if (!refusal.empty()) {
         theLog.Log(L"Refused C:\\sl_dll: %s.", refusal.c_str());
+        setup::LogFailure(fw::CFailure::System(L"move refused folder", kStagingFolder, ERROR_ACCESS_DENIED));
         return;
     }
 
     CDirectoryTools tools;
-    if (!tools.CopyTree(kStagingFolder, lineFolder)) return;
+    fw::CFailure failure;
+    if (!tools.CopyTree(kStagingFolder, lineFolder, failure)) {
+        setup::LogFailure(failure);
+        return;
+    }
     CDirectoryTools::ArchiveTree(lineFolder);
     CDirectoryTools::ArchiveTree(kStagingFolder);
     tools.DeleteTree(kStagingFolder);
@@ -138,28 +145,24 @@ void CSetupManager::MoveStagedFolder(const std::wstring& lineFolder) {
 
 void CSetupManager::DeleteInternetModeMarker(const std::wstring& lineSwitchText) {
     std::wstring installRoot;
-    if (m_strInstallation == kKelbrinCode) {
-        if (CRegistryAccess::ReadDefaultText(HKEY_LOCAL_MACHINE, kKelbrinKey, kRegistryTextBytes, installRoot)) {
-            theLog.Log(L"Read %s from Software\\Kelbrin\\pathInstallORB4", installRoot.c_str());
-        }
-        return;
-    }
-
-    const std::wstring key = L"Software\\" + m_strBrand + L"\\pathInstallORB4";
-    if (!CRegistryAccess::ReadDefaultText(HKEY_LOCAL_MACHINE, key, kRegistryTextBytes, installRoot)) return;
+    const std::wstring key =
+        locations::InstallKeyPath(m_strInstallation, m_strBrand, locations::KeySpelling::Detection);
+    if (!CRegistryAccess::ReadDefaultText(HKEY_LOCAL_MACHINE, key, locations::kInstallRootBytes, installRoot)) return;
     theLog.Log(L"Read %s from %s", installRoot.c_str(), key.c_str());
+    // The installation with the fixed key has no marker to delete.
+    if (m_strInstallation == locations::kFixedInstallKeyCode) return;
     // The same rule as for the earlier installation's root: a relative root
     // would name a marker below the current directory.
     if (!setup::IsAbsolutePath(installRoot)) return;
 
     const std::wstring lineName = lineSwitchText.size() > 2 ? lineSwitchText.substr(2) : std::wstring();
-    const std::wstring marker = installRoot + L"\\" + lineName + L"\\misc\\setuplauncher\\InternetMode";
+    const std::wstring marker = fw::Join(installRoot, lineName) + L"\\misc\\setuplauncher\\InternetMode";
     fw::DeleteOneFile(marker);
     theLog.Log(L"Deleted %s.", marker.c_str());
 }
 
 void CSetupManager::StageForNextStart(const std::wstring& ownDirectory, const std::wstring& lineSwitchText) {
-    if (!fw::CFileSearch::Exists(ownDirectory + L"\\sl_dll\\*.*")) return;
+    if (!fw::CFileSearch::Exists(fw::Join(ownDirectory + locations::kMediumStagingFolder, L"*.*"))) return;
     if (lineSwitchText.empty()) {
         fw::ShowMessageBox(nullptr, L"Numeric value not available", nullptr, MB_OK);
         return;

@@ -2,27 +2,18 @@
 // from it and whether it is usable.
 #include <windows.h>
 
+#include "app/Locations.h"
 #include "app/SetupManager.h"
 #include "app/SetupStrings.h"
 #include "environment/RegistryAccess.h"
 #include "framework/FileSearch.h"
 
-namespace {
-
-// Installation code 96 records its root under a fixed key of its own;
-// every other code under a key named after the brand.
-std::wstring InstallKeyPath(const std::wstring& installation, const std::wstring& brand) {
-    if (installation == L"96") return L"SOFTWARE\\Kelbrin\\PathInstallORB4";
-    return L"Software\\" + brand + L"\\PathInstallORB4";
-}
-
-}  // namespace
-
 bool CSetupManager::GetORB4carPath() {
     CRegistryAccess registry;
     registry.SelectRoot(HKEY_LOCAL_MACHINE);
 
-    const std::wstring keyPath = InstallKeyPath(m_strInstallation, m_strBrand);
+    const std::wstring keyPath =
+        locations::InstallKeyPath(m_strInstallation, m_strBrand, locations::KeySpelling::Lookup);
     if (!registry.HasKey(keyPath, HKEY_LOCAL_MACHINE)) return false;
 
     registry.SelectKey(keyPath);

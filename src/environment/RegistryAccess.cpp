@@ -12,7 +12,11 @@ constexpr size_t kLongestWritten = 254;  // characters written, terminator exclu
 
 fw::UniqueHKey OpenKey(HKEY hRoot, const std::wstring& path, REGSAM access) {
     fw::UniqueHKey key;
-    if (::RegOpenKeyExW(hRoot, path.c_str(), 0, access, key.Put()) != ERROR_SUCCESS) key.Release();
+    const LSTATUS status = ::RegOpenKeyExW(hRoot, path.c_str(), 0, access, key.Put());
+    if (status != ERROR_SUCCESS) {
+        key.Release();
+        ::SetLastError(static_cast<DWORD>(status));
+    }
     return key;
 }
 
@@ -70,12 +74,17 @@ std::wstring CRegistryAccess::ReadText(const std::wstring& valueName, const std:
 }
 
 bool CRegistryAccess::WriteText(const std::wstring& valueName, const std::wstring& text) const {
-    if (text.size() > kLongestWritten) return false;
+    if (text.size() > kLongestWritten) {
+        ::SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return false;
+    }
     const fw::UniqueHKey key = OpenKey(m_hRoot, m_strKeyPath, KEY_WRITE);
     if (!key) return false;
     const DWORD bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
-    return ::RegSetValueExW(key.Get(), valueName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                            bytes) == ERROR_SUCCESS;
+    const LSTATUS status = ::RegSetValueExW(key.Get(), valueName.c_str(), 0, REG_SZ,
+                                            reinterpret_cast<const BYTE*>(text.c_str()), bytes);
+    ::SetLastError(static_cast<DWORD>(status));
+    return status == ERROR_SUCCESS;
 }
 
 bool CRegistryAccess::DeleteValue(const std::wstring& valueName) const {

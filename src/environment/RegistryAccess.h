@@ -29,6 +29,8 @@ public:
     // `defaultText` when there is none or it is longer than 254 characters.
     std::wstring ReadText(const std::wstring& valueName, const std::wstring& defaultText) const;
     // Stores `text` (at most 254 characters) as REG_SZ with its terminator.
+    // False with the system's error as the last error (a key that does not
+    // open, a text too long, a refused write).
     bool WriteText(const std::wstring& valueName, const std::wstring& text) const;
     // Removes a value of the selected key; true when it is not there afterwards.
     bool DeleteValue(const std::wstring& valueName) const;

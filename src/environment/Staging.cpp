@@ -6,21 +6,20 @@
 
 #include <optional>
 
+#include "app/FailureLog.h"
 #include "app/Globals.h"
+#include "app/Locations.h"
 #include "app/SetupManager.h"
 #include "app/SetupStrings.h"
 #include "environment/RegistryAccess.h"
 #include "environment/StagingFolder.h"
 #include "framework/FileOps.h"
+#include "framework/Path.h"
 #include "fsutil/DirectoryTools.h"
 
-using staging::kStagingFolder;
+using locations::kStagingFolder;
 
 namespace {
-
-constexpr wchar_t kRunOnceKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Runonce";
-constexpr wchar_t kRunOnceValue[] = L"sl_dll";
-constexpr unsigned kPathCapacity = 1000;
 
 // The command Windows runs at the next logon. A program path with a blank is
 // quoted, or the system would cut the command at that blank. The switch
@@ -32,38 +31,78 @@ std::wstring RunOnceCommand(const std::wstring& program, const std::wstring& lin
 
 bool SelectRunOnceKey(CRegistryAccess& registry) {
     registry.SelectRoot(HKEY_LOCAL_MACHINE);
-    return registry.HasKey(kRunOnceKey, HKEY_LOCAL_MACHINE) && registry.SelectKey(kRunOnceKey);
+    return registry.HasKey(locations::kRunOnceKey, HKEY_LOCAL_MACHINE) && registry.SelectKey(locations::kRunOnceKey);
 }
 
-std::wstring LocalLauncherPath() { return staging::LocalLauncherFolder() + L"\\" + staging::kLauncherName; }
+std::wstring LocalLauncherPath() { return fw::Join(staging::LocalLauncherFolder(), locations::kLauncherName); }
+
+// Why staging stopped: the reason the log gives, and what failed.
+struct StagingFailure {
+    std::wstring reason;
+    fw::CFailure failure;
+};
+
+// The last error, taken right after the step that failed.
+fw::CFailure LastFailure(const wchar_t* operation, const std::wstring& path) {
+    return fw::CFailure::System(operation, path, ::GetLastError());
+}
 
 // The running launcher and, when the medium has one, its brand file, into
 // the (fresh) folder `folder`.
-bool CopyLauncher(const std::wstring& ownDirectory, const std::wstring& folder) {
-    const std::optional<std::wstring> launcher = setup::LauncherPath(kPathCapacity);
-    if (!launcher || !CDirectoryTools::CopyOneFile(*launcher, folder + L"\\" + staging::kLauncherName)) return false;
-    const std::wstring brandFile = ownDirectory + staging::kBrandFile;
+bool CopyLauncher(const std::wstring& ownDirectory, const std::wstring& folder, fw::CFailure& failure) {
+    const std::optional<std::wstring> launcher = setup::LauncherPath(locations::kLauncherPathCapacity);
+    if (!launcher) {
+        failure = fw::CFailure::System(L"read the launcher path", L"", ERROR_INSUFFICIENT_BUFFER);
+        return false;
+    }
+    if (!CDirectoryTools::CopyOneFile(*launcher, fw::Join(folder, locations::kLauncherName))) {
+        failure = LastFailure(L"copy", *launcher);
+        return false;
+    }
+    const std::wstring brandFile = ownDirectory + locations::kBrandFile;
     if (!fw::FileCanBeOpened(brandFile)) return true;
-    const std::wstring copy = folder + staging::kBrandFile;
-    return CDirectoryTools::CreatePath(CDirectoryTools::ParentPath(copy)) &&
-           CDirectoryTools::CopyOneFile(brandFile, copy);
+    const std::wstring copy = folder + locations::kBrandFile;
+    if (!CDirectoryTools::CreatePath(fw::Dir(copy))) {
+        failure = LastFailure(L"create folder", fw::Dir(copy));
+        return false;
+    }
+    if (!CDirectoryTools::CopyOneFile(brandFile, copy)) {
+        failure = LastFailure(L"copy", brandFile);
+        return false;
+    }
+    return true;
 }
 
-// What kept the two folders from being made fresh and filled; empty when
+// What kept the two folders from being made fresh and filled; nothing when
 // nothing did.
-std::wstring StagingFailure(const std::wstring& ownDirectory) {
-    if (!staging::MakeFreshProtectedFolder(kStagingFolder)) return L"C:\\sl_dll could not be made fresh";
+std::optional<StagingFailure> StageFolders(const std::wstring& ownDirectory) {
+    if (!staging::MakeFreshProtectedFolder(kStagingFolder)) {
+        return StagingFailure{L"C:\\sl_dll could not be made fresh", LastFailure(L"make fresh", kStagingFolder)};
+    }
     CDirectoryTools tools;
+    fw::CFailure failure;
     // The copy logs its start.
-    if (!tools.CopyTree(ownDirectory + L"\\sl_dll", kStagingFolder)) return L"the copy into C:\\sl_dll failed";
+    if (!tools.CopyTree(ownDirectory + locations::kMediumStagingFolder, kStagingFolder, failure)) {
+        return StagingFailure{L"the copy into C:\\sl_dll failed", failure};
+    }
     const std::wstring launcherFolder = staging::LocalLauncherFolder();
-    if (launcherFolder.empty()) return L"the system names no ProgramData folder";
-    if (!staging::MakeFreshProtectedFolder(launcherFolder)) return launcherFolder + L" could not be made fresh";
-    if (!CopyLauncher(ownDirectory, launcherFolder)) return L"the launcher could not be copied";
-    return std::wstring();
+    if (launcherFolder.empty()) {
+        return StagingFailure{L"the system names no ProgramData folder",
+                              fw::CFailure::System(L"find the ProgramData folder", L"", ERROR_PATH_NOT_FOUND)};
+    }
+    if (!staging::MakeFreshProtectedFolder(launcherFolder)) {
+        return StagingFailure{launcherFolder + L" could not be made fresh", LastFailure(L"make fresh", launcherFolder)};
+    }
+    if (!CopyLauncher(ownDirectory, launcherFolder, failure)) {
+        return StagingFailure{L"the launcher could not be copied", failure};
+    }
+    return std::nullopt;
 }
 
-void LogStagingFailure(const std::wstring& reason) { theLog.Log(L"Could not stage sl_dll: %s.", reason.c_str()); }
+void LogStagingFailure(const StagingFailure& failure) {
+    theLog.Log(L"Could not stage sl_dll: %s.", failure.reason.c_str());
+    setup::LogFailure(failure.failure);
+}
 
 }  // namespace
 
@@ -72,27 +111,29 @@ bool CSetupManager::StageSlDll(const std::wstring& lineSwitch) {
     RemoveRunOnce();
     if (!CopyLP()) return false;
     if (SetRunOnce(LocalLauncherPath(), lineSwitch)) return true;
-    LogStagingFailure(L"the RunOnce value could not be written");
+    const std::wstring value = fw::Join(locations::kRunOnceKey, locations::kRunOnceValue);
+    LogStagingFailure({L"the RunOnce value could not be written", LastFailure(L"write registry value", value)});
     return false;
 }
 
 bool CSetupManager::SetRunOnce(const std::wstring& program, const std::wstring& lineSwitch) {
     CRegistryAccess registry;
     // A command too long for the value is not written.
-    return SelectRunOnceKey(registry) && registry.WriteText(kRunOnceValue, RunOnceCommand(program, lineSwitch));
+    return SelectRunOnceKey(registry) &&
+           registry.WriteText(locations::kRunOnceValue, RunOnceCommand(program, lineSwitch));
 }
 
 void CSetupManager::RemoveRunOnce() {
     CRegistryAccess registry;
-    if (SelectRunOnceKey(registry)) registry.DeleteValue(kRunOnceValue);
+    if (SelectRunOnceKey(registry)) registry.DeleteValue(locations::kRunOnceValue);
 }
 
 bool CSetupManager::CopyLP() {
-    const std::optional<std::wstring> ownDirectory = setup::LauncherDirectory(kPathCapacity);
+    const std::optional<std::wstring> ownDirectory = setup::LauncherDirectory(locations::kLauncherPathCapacity);
     if (!ownDirectory) return false;
-    const std::wstring failure = StagingFailure(*ownDirectory);
-    if (failure.empty()) return true;
-    LogStagingFailure(failure);
+    const std::optional<StagingFailure> failure = StageFolders(*ownDirectory);
+    if (!failure) return true;
+    LogStagingFailure(*failure);
     // Nothing half-copied stays for a staging run to find.
     CDirectoryTools::RemovePath(kStagingFolder);
     return false;

@@ -2,14 +2,15 @@
 
 #include <vector>
 
+#include "app/Locations.h"
 #include "framework/FileSearch.h"
+#include "framework/Path.h"
 #include "framework/SystemFolders.h"
 #include "fsutil/DirectoryTools.h"
 
 namespace staging {
 namespace {
 
-constexpr wchar_t kLocalLauncherSubfolder[] = L"\\SetupLauncher";
 constexpr wchar_t kProtectedFolderSddl[] = L"O:BAG:SYD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
 
 // The rights that let someone change a folder or what is in it.
@@ -37,7 +38,7 @@ bool IsPlainFolder(DWORD attributes) {
 std::wstring EntryRefusal(const std::wstring& folder) {
     std::wstring refusal;
     fw::DirectoryListing().ForEachEntry(folder, [&](const fw::CDirectoryEntry& entry) {
-        const std::wstring path = folder + L"\\" + entry.name;
+        const std::wstring path = fw::Join(folder, entry.name);
         fw::CFileFacts facts{};
         if (entry.IsReparsePoint()) {
             refusal = L"reparse point at " + path;
@@ -57,7 +58,7 @@ std::wstring EntryRefusal(const std::wstring& folder) {
 
 std::wstring LocalLauncherFolder() {
     const std::wstring programData = fw::ProgramDataFolder();
-    return programData.empty() ? std::wstring() : programData + kLocalLauncherSubfolder;
+    return programData.empty() ? std::wstring() : programData + locations::kLocalLauncherSubfolder;
 }
 
 fw::CSecurityDescriptor ProtectedFolderSecurity() { return fw::CSecurityDescriptor::FromSddl(kProtectedFolderSddl); }

@@ -2,7 +2,8 @@
 // them: C:\sl_dll, and the copy of the launcher that the RunOnce entry starts.
 // Both are made fresh by the installation run, owned by Administrators, with
 // a protected DACL that lets SYSTEM and Administrators alone in; the staging
-// run checks C:\sl_dll before it moves anything out of it.
+// run checks C:\sl_dll before it moves anything out of it. Their names are
+// in app/Locations.h.
 #pragma once
 
 #include <windows.h>
@@ -13,11 +14,6 @@
 
 namespace staging {
 
-constexpr wchar_t kStagingFolder[] = L"C:\\sl_dll";
-constexpr wchar_t kLauncherName[] = L"Setup.exe";
-// The brand file below a launcher's directory; the copy needs it beside it.
-constexpr wchar_t kBrandFile[] = L"\\brand\\cd_cfg.ini";
-
 // %ProgramData%\SetupLauncher, where the staging run's launcher lives; empty
 // when the system names no ProgramData folder.
 std::wstring LocalLauncherFolder();
@@ -27,7 +23,8 @@ std::wstring LocalLauncherFolder();
 fw::CSecurityDescriptor ProtectedFolderSecurity();
 // Removes whatever stands at `path` without following a link, then creates
 // the folder anew with ProtectedFolderSecurity. False when something could
-// not be removed or a folder appeared there in between.
+// not be removed or a folder appeared there in between; the system's error
+// is then the last error.
 bool MakeFreshProtectedFolder(const std::wstring& path);
 
 // Why a folder with this security may not be trusted: its owner is not

@@ -22,7 +22,10 @@ EntryRemoval RemovalOf(DWORD attributes) {
 
 bool RemoveEntryItself(const std::wstring& path) {
     // The attributes of a link are its own: the system does not follow it.
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return RemoveEntryItself(path, ::GetFileAttributesW(path.c_str()));
+}
+
+bool RemoveEntryItself(const std::wstring& path, DWORD attributes) {
     switch (RemovalOf(attributes)) {
     case EntryRemoval::Nothing: {
         const DWORD error = ::GetLastError();

@@ -27,5 +27,7 @@ EntryRemoval RemovalOf(DWORD attributes);
 // Removes the entry named `path` as itself (see EntryRemoval); true when
 // nothing of that name is left.
 bool RemoveEntryItself(const std::wstring& path);
+// The same for an entry whose own attributes are known already.
+bool RemoveEntryItself(const std::wstring& path, DWORD attributes);
 
 }  // namespace fw

@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+#include "framework/Path.h"
+
 namespace fw {
 namespace {
 
@@ -10,7 +12,7 @@ public:
     bool ForEachEntry(const std::wstring& directory, const Visitor& visit) override {
         // Every entry, hidden and system ones included.
         CFileSearch search;
-        for (bool found = search.Start(directory + L"\\*.*"); found; found = search.Next()) {
+        for (bool found = search.Start(Join(directory, L"*.*")); found; found = search.Next()) {
             if (search.IsDots()) continue;
             if (!visit(CDirectoryEntry{search.Name(), search.Attributes()})) return false;
         }
@@ -30,8 +32,7 @@ IDirectoryListing& DirectoryListing() { return *g_listing; }
 
 bool CFileSearch::Start(const std::wstring& pattern) {
     m_handle.Reset(::FindFirstFileW(pattern.c_str(), &m_data));
-    const size_t slash = pattern.rfind(L'\\');
-    m_strRoot = slash == std::wstring::npos ? std::wstring() : pattern.substr(0, slash);
+    m_strRoot = Dir(pattern);
     return m_handle.IsValid();
 }
 
@@ -41,6 +42,8 @@ bool CFileSearch::Next() {
     m_handle.Reset();
     return false;
 }
+
+std::wstring CFileSearch::FullPath() const { return Join(m_strRoot, Name()); }
 
 bool CFileSearch::Exists(const std::wstring& path) {
     CFileSearch search;

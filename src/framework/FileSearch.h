@@ -25,7 +25,7 @@ public:
     static bool Exists(const std::wstring& path);
 
     std::wstring Name() const { return m_data.cFileName; }
-    std::wstring FullPath() const { return m_strRoot + L"\\" + Name(); }
+    std::wstring FullPath() const;
     DWORD Attributes() const { return m_data.dwFileAttributes; }
     bool IsDirectory() const { return (m_data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
     bool IsDots() const;

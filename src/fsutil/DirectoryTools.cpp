@@ -4,10 +4,11 @@
 
 #include <exception>
 
-#include "app/Globals.h"
-#include "app/SetupStrings.h"
 #include "framework/FileError.h"
+#include "framework/FileOps.h"
 #include "framework/FileSearch.h"
+#include "framework/Path.h"
+#include "framework/Trace.h"
 
 namespace {
 
@@ -21,44 +22,64 @@ bool IsLink(DWORD attributes) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-// Removes a link (a junction, a symbolic link) as itself; its target is
+// A link (a junction, a symbolic link) is removed as itself; its target is
 // never touched.
-bool RemoveLink(const std::wstring& path, DWORD attributes) {
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return ::RemoveDirectoryW(path.c_str()) != FALSE;
-    return ::DeleteFileW(path.c_str()) != FALSE;
-}
+bool RemoveLink(const std::wstring& path, DWORD attributes) { return fw::RemoveEntryItself(path, attributes); }
 
-std::wstring Join(const std::wstring& directory, const std::wstring& name) { return directory + L"\\" + name; }
+// ERROR_REPARSE_POINT_ENCOUNTERED, which MinGW's headers lack.
+constexpr DWORD kReparsePointEncountered = 4395;
+
+// The copy does not follow a link, wherever it meets one.
+fw::CFailure LinkMet(const std::wstring& path) {
+    return fw::CFailure::System(L"copy link", path, kReparsePointEncountered);
+}
 
 }  // namespace
 
 bool CDirectoryTools::CopyTree(const std::wstring& source, const std::wstring& target) {
+    fw::CFailure failure;
+    return CopyTree(source, target, failure);
+}
+
+bool CDirectoryTools::CopyTree(const std::wstring& source, const std::wstring& target, fw::CFailure& failure) {
     // A failure thrown during the walk (out of memory, a file error of the
     // framework) ends the copy; the open searches close as the stack unwinds.
     try {
-        return CopyEntries(source, target);
+        return CopyEntries(source, target, failure);
     } catch (const std::exception&) {
+        failure = fw::CFailure::System(L"copy (out of memory)", source, ERROR_NOT_ENOUGH_MEMORY);
         return false;
-    } catch (const fw::CFileError&) {
+    } catch (const fw::CFileError& error) {
+        failure = fw::CFailure::System(L"copy", error.FileName(), error.OsError());
         return false;
     }
 }
 
-bool CDirectoryTools::CopyEntries(const std::wstring& source, const std::wstring& target) {
-    theLog.Log(L"Copying %s in %s ...", source.c_str(), target.c_str());
+bool CDirectoryTools::CopyEntries(const std::wstring& source, const std::wstring& target, fw::CFailure& failure) {
+    fw::Trace(L"Copying %s in %s ...", source.c_str(), target.c_str());
 
     // What a link points to is nobody's to copy: the copy stops at a link.
-    if (IsLink(Listing().Attributes(source))) return false;
+    if (IsLink(Listing().Attributes(source))) {
+        failure = LinkMet(source);
+        return false;
+    }
     // The target, in whatever form it exists, is taken as it is.
-    if (!CreatePath(target)) return false;
+    if (!CreatePath(target)) {
+        failure = fw::CFailure::System(L"create folder", target, ::GetLastError());
+        return false;
+    }
 
     return Listing().ForEachEntry(source, [&](const fw::CDirectoryEntry& entry) {
-        if (entry.IsReparsePoint()) return false;
-        // Joined with one backslash even when the target ends with one: the
-        // doubled separator is harmless to the system.
-        const std::wstring from = Join(source, entry.name);
-        const std::wstring to = Join(target, entry.name);
-        return entry.IsDirectory() ? CopyTree(from, to) : CopyOneFile(from, to);
+        const std::wstring from = fw::Join(source, entry.name);
+        if (entry.IsReparsePoint()) {
+            failure = LinkMet(from);
+            return false;
+        }
+        const std::wstring to = fw::Join(target, entry.name);
+        if (entry.IsDirectory()) return CopyEntries(from, to, failure);
+        if (CopyOneFile(from, to)) return true;
+        failure = fw::CFailure::System(L"copy", from, ::GetLastError());
+        return false;
     });
 }
 
@@ -77,7 +98,7 @@ bool CDirectoryTools::DeleteEntries(const std::wstring& directory) {
     if (IsLink(attributes)) return RemoveLink(directory, attributes);
 
     const bool emptied = Listing().ForEachEntry(directory, [&](const fw::CDirectoryEntry& entry) {
-        const std::wstring path = Join(directory, entry.name);
+        const std::wstring path = fw::Join(directory, entry.name);
         if (entry.IsReparsePoint()) return RemoveLink(path, entry.attributes);
         return entry.IsDirectory() ? DeleteTree(path) : ::DeleteFileW(path.c_str()) != FALSE;
     });
@@ -85,10 +106,7 @@ bool CDirectoryTools::DeleteEntries(const std::wstring& directory) {
     return emptied && ::RemoveDirectoryW(directory.c_str()) != FALSE;
 }
 
-std::wstring CDirectoryTools::LastComponent(const std::wstring& path) const {
-    const size_t slash = path.rfind(L'\\');
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
+std::wstring CDirectoryTools::LastComponent(const std::wstring& path) const { return fw::BaseName(path); }
 
 bool CDirectoryTools::CreatePath(const std::wstring& path) {
     if (Exists(path) || ::CreateDirectoryW(path.c_str(), nullptr)) return true;
@@ -108,7 +126,10 @@ bool CDirectoryTools::CreatePath(const std::wstring& path) {
 }
 
 bool CDirectoryTools::CreateFreshFolder(const std::wstring& path, const fw::CSecurityDescriptor& security) {
-    if (!security.IsValid()) return false;
+    if (!security.IsValid()) {
+        ::SetLastError(ERROR_INVALID_SECURITY_DESCR);
+        return false;
+    }
     SECURITY_ATTRIBUTES attributes{sizeof(attributes), security.Get(), FALSE};
     // Fails with ERROR_ALREADY_EXISTS when anything stands at the path.
     return ::CreateDirectoryW(path.c_str(), &attributes) != FALSE;
@@ -125,13 +146,17 @@ bool CDirectoryTools::RemovePath(const std::wstring& path) {
         ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
         ::DeleteFileW(path.c_str());
     }
-    return !Exists(path);
+    // What kept the entry stays the last error.
+    const DWORD error = ::GetLastError();
+    if (!Exists(path)) return true;
+    ::SetLastError(error);
+    return false;
 }
 
 void CDirectoryTools::ArchiveTree(const std::wstring& directory) {
     if (IsLink(Listing().Attributes(directory))) return;
     Listing().ForEachEntry(directory, [&](const fw::CDirectoryEntry& entry) {
-        const std::wstring path = Join(directory, entry.name);
+        const std::wstring path = fw::Join(directory, entry.name);
         if (entry.IsReparsePoint()) return true;  // neither the link nor its target is changed
         if (entry.IsDirectory()) {
             ArchiveTree(path);
@@ -146,4 +171,4 @@ bool CDirectoryTools::CopyOneFile(const std::wstring& source, const std::wstring
     return ::CopyFileW(source.c_str(), target.c_str(), FALSE) != FALSE;
 }
 
-std::wstring CDirectoryTools::ParentPath(const std::wstring& path) { return setup::TextBeforeLastBackslash(path); }
+std::wstring CDirectoryTools::ParentPath(const std::wstring& path) { return fw::Dir(path); }

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "framework/Failure.h"
 #include "framework/Security.h"
 
 class CDirectoryTools {
@@ -19,6 +20,8 @@ public:
     // keeps what was copied so far. Logs one line per directory copied. A
     // link, as the source or below it, is not copied: the copy stops there.
     bool CopyTree(const std::wstring& source, const std::wstring& target);
+    // The same, telling in `failure` what stopped the copy when it stopped.
+    bool CopyTree(const std::wstring& source, const std::wstring& target, fw::CFailure& failure);
     // Removes `directory` with everything below it; stops at the first entry
     // that cannot be removed (a read-only file, for one). A link is removed
     // as itself.
@@ -33,10 +36,12 @@ public:
     // clears read-only, hidden and system); directories and links keep theirs.
     static void ArchiveTree(const std::wstring& directory);
     // Removes whatever stands at `path`: a link as itself, a file or a folder
-    // tree whatever their attributes. True when nothing stands there after.
+    // tree whatever their attributes. True when nothing stands there after;
+    // otherwise the last error is what kept it.
     static bool RemovePath(const std::wstring& path);
-    // Creates the folder `path` with `security`; false when anything stands
-    // there already, even a folder that appeared a moment ago.
+    // Creates the folder `path` with `security`; false (with the system's
+    // error as the last error) when anything stands there already, even a
+    // folder that appeared a moment ago.
     static bool CreateFreshFolder(const std::wstring& path, const fw::CSecurityDescriptor& security);
     // Copies one file over an existing one, taking the source's attributes.
     static bool CopyOneFile(const std::wstring& source, const std::wstring& target);
@@ -44,6 +49,6 @@ public:
     static std::wstring ParentPath(const std::wstring& path);
 
 private:
-    bool CopyEntries(const std::wstring& source, const std::wstring& target);
+    bool CopyEntries(const std::wstring& source, const std::wstring& target, fw::CFailure& failure);
     bool DeleteEntries(const std::wstring& directory);
 };

@@ -6,8 +6,10 @@
 #include <optional>
 
 #include "app/Globals.h"
+#include "app/Locations.h"
 #include "app/SetupStrings.h"
 #include "framework/MessageBox.h"
+#include "framework/Resources.h"
 #include "framework/SystemError.h"
 #include "framework/TextFile.h"
 #include "res/resource.h"
@@ -21,21 +23,6 @@ constexpr LCID kSpanishTraditionalSort = 1034;
 // Past this magnitude no digit can bring a number of langs.txt back into 32 bits.
 constexpr long long kLargestLanguageMagnitude = 1LL << 31;
 
-HRSRC FindStringBlock(HMODULE module, UINT id, WORD wLanguage) {
-    return ::FindResourceExW(module, RT_STRING, MAKEINTRESOURCEW(id / 16 + 1), wLanguage);
-}
-
-// The entry `id` of a string block: its 16-bit length and its characters.
-const WCHAR* StringEntry(HMODULE module, HRSRC block, UINT id, WORD& length) {
-    HGLOBAL loaded = ::LoadResource(module, block);
-    const WCHAR* entry = loaded ? static_cast<const WCHAR*>(::LockResource(loaded)) : nullptr;
-    length = 0;
-    if (!entry) return nullptr;
-    for (UINT skip = id % 16; skip > 0; --skip) entry += 1 + *entry;
-    length = *entry;
-    return entry + 1;
-}
-
 int ShowLastErrorBox() {
     fw::ShowMessageBox(nullptr, fw::SystemErrorText(::GetLastError()), L"Error", MB_OK | MB_ICONINFORMATION);
     return 0;
@@ -45,21 +32,12 @@ int ShowLastErrorBox() {
 
 int LoadStringForLanguage(HMODULE module, UINT id, WORD wLanguage, std::wstring& target) {
     if (!module) module = ::GetModuleHandleW(nullptr);
-    HRSRC block = FindStringBlock(module, id, wLanguage);
-    if (!block) block = FindStringBlock(module, id, kEnglishUK);
-    if (!block) return ShowLastErrorBox();
-
-    WORD length = 0;
-    const WCHAR* text = StringEntry(module, block, id, length);
-    if (!text) return ShowLastErrorBox();
-    if (length == 0) {
-        HRSRC english = FindStringBlock(module, id, kEnglishUS);
-        if (!english) return ShowLastErrorBox();
-        text = StringEntry(module, english, id, length);
-        if (!text) return ShowLastErrorBox();
-    }
-    target.assign(text, length);
-    return length;
+    const WORD blockLanguage = fw::HasStringBlock(module, id, wLanguage) ? wLanguage : kEnglishUK;
+    std::wstring text;
+    if (!fw::ReadStringEntry(module, id, blockLanguage, text)) return ShowLastErrorBox();
+    if (text.empty() && !fw::ReadStringEntry(module, id, kEnglishUS, text)) return ShowLastErrorBox();
+    target = text;
+    return static_cast<int>(target.size());
 }
 
 CLanguageDlg::CLanguageDlg(HWND parent)
@@ -102,10 +80,10 @@ BOOL CLanguageDlg::OnInitDialog() {
 }
 
 void CLanguageDlg::FillLanguageList(const fw::CComboBoxCtrl& comboBox) {
-    const std::optional<std::wstring> ownDirectory = setup::LauncherDirectory(1000);
+    const std::optional<std::wstring> ownDirectory = setup::LauncherDirectory(locations::kLauncherPathCapacity);
     if (!ownDirectory) return;
     fw::CTextFile file;
-    if (!file.Open(*ownDirectory + L"\\brand\\langs.txt", fw::CTextFile::modeRead)) return;
+    if (!file.Open(*ownDirectory + locations::kLanguageList, fw::CTextFile::modeRead)) return;
     comboBox.ResetContent();
     std::wstring line;
     while (file.ReadLine(line)) {

@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <string>
 
+#include "app/Locations.h"
 #include "app/SetupManager.h"
 #include "app/SetupStrings.h"
 #include "framework/ExportCall.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr size_t kTextCapacity = 1024;
+using locations::kLanguageTextCapacity;
 constexpr wchar_t kLanguageElement[] = L"root/language";
 constexpr wchar_t kIsoNameAttribute[] = L"ISOname";
 constexpr wchar_t kCodeAttribute[] = L"code";
@@ -29,9 +30,9 @@ bool IsLanguageCode(const std::wstring& code) {
     return true;
 }
 
-std::wstring ReadLanguageAttribute(CXMLFile& file, wchar_t (&buffer)[kTextCapacity], const wchar_t* attribute) {
+std::wstring ReadLanguageAttribute(CXMLFile& file, wchar_t (&buffer)[kLanguageTextCapacity], const wchar_t* attribute) {
     file.GetAttribute(buffer, kLanguageElement, attribute, 0);
-    return std::wstring(buffer, ::wcsnlen(buffer, kTextCapacity));
+    return std::wstring(buffer, ::wcsnlen(buffer, kLanguageTextCapacity));
 }
 
 // Writes one attribute of the language element of CommonConfig.xml, when the
@@ -47,15 +48,15 @@ void CopyIntoCommonConfig(const std::wstring& commonConfig, const wchar_t* attri
 }  // namespace
 
 bool CSetupManager::GetLangFromBrandLibrary() {
-    wchar_t buffer[kTextCapacity] = {};
+    wchar_t buffer[kLanguageTextCapacity] = {};
     fw::CLibrary library;
     if (!library.Load(L"brandyu.dll")) return false;
     const FARPROC getLang = library.Function<FARPROC>("GetLang");
     if (!getLang) return false;
-    if (!fw::CallTextFunction(getLang, buffer, static_cast<int>(kTextCapacity))) return false;
+    if (!fw::CallTextFunction(getLang, buffer, static_cast<int>(kLanguageTextCapacity))) return false;
 
     // A library that writes no terminator still cannot make us read past the buffer.
-    const std::wstring lcid = GetCodeFromISOname(std::wstring(buffer, ::wcsnlen(buffer, kTextCapacity)));
+    const std::wstring lcid = GetCodeFromISOname(std::wstring(buffer, ::wcsnlen(buffer, kLanguageTextCapacity)));
     if (!lcid.empty()) m_strLanguage = L" /l" + lcid;
     return true;
 }
@@ -65,7 +66,7 @@ bool CSetupManager::GetLangFromCommonConfig() {
     CXMLFile file(m_strCommonConfig, L"", false);
     if (file.GetValueCount(kLanguageElement) == 0) return false;
 
-    wchar_t buffer[kTextCapacity] = {};
+    wchar_t buffer[kLanguageTextCapacity] = {};
     const std::wstring isoName = ReadLanguageAttribute(file, buffer, kIsoNameAttribute);
     if (!isoName.empty() && isoName != kAbsentIsoName) {
         const std::wstring lcid = GetCodeFromISOname(isoName);
@@ -83,7 +84,7 @@ bool CSetupManager::GetLangFromWizardConfiguration() {
     CXMLFile wizard(m_strWizardConfig, L"", false);
     if (wizard.GetValueCount(kLanguageElement) == 0) return false;
 
-    wchar_t isoBuffer[kTextCapacity] = {};
+    wchar_t isoBuffer[kLanguageTextCapacity] = {};
     const std::wstring isoName = ReadLanguageAttribute(wizard, isoBuffer, kIsoNameAttribute);
     if (setup::UpperAscii(isoName).find(L"NULL") == std::wstring::npos) {
         const std::wstring lcid = GetCodeFromISOname(isoName);
@@ -92,7 +93,7 @@ bool CSetupManager::GetLangFromWizardConfiguration() {
         return true;
     }
 
-    wchar_t codeBuffer[kTextCapacity] = {};
+    wchar_t codeBuffer[kLanguageTextCapacity] = {};
     const std::wstring code = ReadLanguageAttribute(wizard, codeBuffer, kCodeAttribute);
     if (!IsLanguageCode(code)) return false;
     m_strLanguage = L" /l" + code;

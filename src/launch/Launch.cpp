@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "app/FailureLog.h"
 #include "app/Globals.h"
+#include "app/Locations.h"
 #include "app/SetupStrings.h"
 #include "framework/MessageBox.h"
 #include "framework/Process.h"
@@ -14,7 +16,7 @@
 
 namespace {
 
-constexpr unsigned kProfileCapacity = 1024;
+using locations::kProfileCapacity;
 constexpr wchar_t kStartFailureCaption[] = L"Setup";
 
 // The installer's working directory. A bare drive such as "E:" would mean
@@ -37,8 +39,8 @@ void ReportStartFailure(const std::wstring& program, DWORD error) {
 void CSetupManager::LaunchSetup() {
     try {
         // A launcher path that does not fit fails the launch like any error here.
-        const std::wstring directory = setup::LauncherDirectory(1000).value();
-        const std::wstring program = directory + L"\\data1.exe";
+        const std::wstring directory = setup::LauncherDirectory(locations::kLauncherPathCapacity).value();
+        const std::wstring program = directory + locations::kInstaller;
         const std::wstring commandLine = program + m_strLanguage;
         theLog.Log(L"Running %s in  %s", commandLine.c_str(), directory.c_str());
         // The program is named apart from its command line, so blanks in its
@@ -46,6 +48,7 @@ void CSetupManager::LaunchSetup() {
         const DWORD error = fw::StartDetachedProcess(program, commandLine, WorkingDirectoryOf(directory));
         if (error != ERROR_SUCCESS) ReportStartFailure(program, error);
     } catch (...) {
+        setup::LogCurrentFailure();
         fw::AppMessageBox(L"LaunchSetup error", MB_OK);
     }
 }
@@ -56,10 +59,10 @@ void CSetupManager::SetLanguageOption(WORD wLanguage) {
 
 std::wstring CSetupManager::GetConfirmationMessage(WORD wLanguage) const {
     const std::wstring key = setup::Format(L"%d", static_cast<int>(wLanguage));
-    const std::optional<std::wstring> ownDirectory = setup::LauncherDirectory(1024);
+    const std::optional<std::wstring> ownDirectory = setup::LauncherDirectory(locations::kConfirmationPathCapacity);
     // Without the launcher's own path there is no text to read.
     if (!ownDirectory) return std::wstring();
-    const std::wstring iniPath = *ownDirectory + L"\\brand\\cd_cfg.ini";
+    const std::wstring iniPath = *ownDirectory + locations::kBrandFile;
 
     std::wstring text = fw::ReadProfileString(iniPath, L"msg", key, L"", kProfileCapacity);
     if (text.empty()) text = fw::ReadProfileString(iniPath, L"msg", L"2057", L"", kProfileCapacity);

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "framework/FileSecurity.h"
-#include "framework/Handles.h"
+#include "framework/FileContent.h"
+#include "framework/Text.h"
 #include "xmlconfig/ComValues.h"
 
 using xmlconfig::UniqueBstr;
@@ -34,33 +34,16 @@ std::wstring HexCode(long code) {
     return text;
 }
 
-[[noreturn]] void Fail(const std::wstring& what, HRESULT hr) { throw XMLException(what + L" (" + HexCode(hr) + L")"); }
-
-void Check(HRESULT hr, const wchar_t* what) {
-    if (FAILED(hr)) Fail(what, hr);
+// The path is added where the document's file is known.
+[[noreturn]] void Fail(const std::wstring& what, HRESULT hr, const std::wstring& path = std::wstring()) {
+    throw XMLException(what + L" (" + HexCode(hr) + L")", fw::CFailure::Com(what, path, hr));
 }
 
-std::wstring SystemErrorText(DWORD error) { return HexCode(static_cast<long>(HRESULT_FROM_WIN32(error))); }
+void Check(HRESULT hr, const wchar_t* what, const std::wstring& path = std::wstring()) {
+    if (FAILED(hr)) Fail(what, hr, path);
+}
 
 // ---- Reading the file and its prolog -------------------------------------
-
-bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
-    fw::UniqueFileHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    LARGE_INTEGER size;
-    if (!file || !::GetFileSizeEx(file.Get(), &size) || size.QuadPart > kMaxFileSize) return false;
-    bytes.resize(static_cast<size_t>(size.QuadPart));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        DWORD read = 0;
-        const DWORD wanted = static_cast<DWORD>(bytes.size() - done);
-        if (!::ReadFile(file.Get(), &bytes[done], wanted, &read, nullptr)) return false;
-        if (read == 0) break;
-        done += read;
-    }
-    bytes.resize(done);
-    return true;
-}
 
 // The file's bytes seen as characters: single bytes (ASCII-compatible
 // encodings, where every markup character of the prolog is one byte), or
@@ -206,13 +189,9 @@ Prolog ReadProlog(const std::string& bytes) {
 // ---- Writing the document back --------------------------------------------
 
 std::wstring DecodeUtf8(const std::string& bytes) {
-    if (bytes.empty()) return std::wstring();
-    const int size = static_cast<int>(bytes.size());
-    const int length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
-    if (length <= 0) throw XMLException(L"MSXML did not serialise the document as UTF-8.");
-    std::wstring text(static_cast<size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), size, &text[0], length);
-    return text;
+    std::optional<std::wstring> text = fw::FromUtf8(bytes);
+    if (!text) Fail(L"MSXML did not serialise the document as UTF-8", HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION));
+    return *text;
 }
 
 // The text of MSXML's serialisation, which is UTF-8 (see Serialize), or
@@ -242,7 +221,8 @@ bool EncodeSingleByte(UINT codePage, const wchar_t* units, int count, unsigned c
     const int length =
         ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, units, count, out, sizeof(out), nullptr, &usedDefault);
     if (length == 0 && ::GetLastError() == ERROR_INVALID_PARAMETER) {
-        throw XMLException(L"The code page " + std::to_wstring(codePage) + L" is not available.");
+        Fail(L"The code page " + std::to_wstring(codePage) + L" is not available",
+             HRESULT_FROM_WIN32(ERROR_INVALID_PARAMETER));
     }
     if (length != 1 || usedDefault) return false;
     byte = out[0];
@@ -264,14 +244,11 @@ std::string Encode(const std::wstring& text, UINT codePage) {
         return bytes;
     }
     if (codePage == CP_UTF8) {
-        if (text.empty()) return bytes;
-        const int size = static_cast<int>(text.size());
-        const int length =
-            ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), size, nullptr, 0, nullptr, nullptr);
-        if (length <= 0) throw XMLException(L"The document holds text that UTF-8 cannot encode.");
-        bytes.resize(static_cast<size_t>(length));
-        ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), size, &bytes[0], length, nullptr, nullptr);
-        return bytes;
+        std::optional<std::string> utf8 = fw::ToUtf8(text);
+        if (!utf8) {
+            Fail(L"The document holds text that UTF-8 cannot encode", HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION));
+        }
+        return *utf8;
     }
     for (size_t i = 0; i < text.size();) {
         unsigned codePoint = text[i];
@@ -350,92 +327,6 @@ std::string SaveToMemory(IXMLDOMDocument2* document) {
     return bytes;
 }
 
-// A new file beside a target, deleted again unless Keep is called.
-class TemporaryFile {
-public:
-    // The file is created with `attributes` and may be given a descriptor.
-    TemporaryFile(const std::wstring& target, DWORD attributes) {
-        static LONG s_counter = 0;
-        DWORD error = ERROR_FILE_EXISTS;
-        for (int attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
-            const std::wstring path = target + L"." + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                                      std::to_wstring(::InterlockedIncrement(&s_counter)) + L".tmp";
-            m_file.Reset(::CreateFileW(path.c_str(), kAccess, 0, nullptr, CREATE_NEW, attributes, nullptr));
-            if (m_file) {
-                m_strPath = path;
-                return;
-            }
-            error = ::GetLastError();
-        }
-        throw XMLException(L"Cannot create a temporary file beside " + target + L" (" + SystemErrorText(error) + L")");
-    }
-    ~TemporaryFile() {
-        m_file.Reset();
-        if (!m_strPath.empty()) ::DeleteFileW(m_strPath.c_str());
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    const std::wstring& Path() const { return m_strPath; }
-
-    // Writes all bytes through to the disk.
-    void Write(const std::string& bytes) {
-        for (size_t done = 0; done < bytes.size();) {
-            DWORD written = 0;
-            const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
-            if (!::WriteFile(m_file.Get(), bytes.data() + done, chunk, &written, nullptr) || written == 0) {
-                Failed(L"Cannot write ", ::GetLastError());
-            }
-            done += written;
-        }
-        if (!::FlushFileBuffers(m_file.Get())) Failed(L"Cannot write ", ::GetLastError());
-    }
-    // Gives the file the owner, group and DACL of `original`, and closes it.
-    void TakeSecurityOf(const fw::CFileIdentity& original) {
-        if (!original.ApplySecurityTo(m_file.Get())) Failed(L"Cannot set the security of ", ::GetLastError());
-        m_file.Reset();
-    }
-    // The file has become the target: nothing to delete any more.
-    void Keep() { m_strPath.clear(); }
-
-private:
-    [[noreturn]] void Failed(const wchar_t* what, DWORD error) const {
-        throw XMLException(what + m_strPath + L" (" + SystemErrorText(error) + L")");
-    }
-
-    // Writing, and giving the file a descriptor.
-    static constexpr DWORD kAccess = GENERIC_WRITE | READ_CONTROL | WRITE_DAC | WRITE_OWNER;
-
-    std::wstring m_strPath;
-    fw::UniqueFileHandle m_file;
-};
-
-// Replaces the file's content without ever leaving it half-written. The new
-// content goes to a file of its own that takes over the file's attributes
-// and security descriptor and is then renamed over it: the file is either
-// as it was or wholly new, stays as hidden and as protected as it was, and
-// other names of the old file (hard links) keep the old content.
-void ReplaceFileContent(const std::wstring& path, const std::string& bytes) {
-    fw::CFileIdentity original;
-    if (!original.Read(path)) {
-        const DWORD error = ::GetLastError();
-        throw XMLException(L"Cannot read the attributes and security of " + path + L" (" + SystemErrorText(error) +
-                           L")");
-    }
-    // Windows refuses to replace a read-only file; Wine does not, so ask first.
-    if (original.Attributes() & FILE_ATTRIBUTE_READONLY) {
-        throw XMLException(L"Cannot save " + path + L": the file is read-only.");
-    }
-    TemporaryFile temporary(path, original.AttributesToKeep());
-    temporary.Write(bytes);
-    temporary.TakeSecurityOf(original);
-    if (!::MoveFileExW(temporary.Path().c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const DWORD error = ::GetLastError();
-        throw XMLException(L"Cannot replace " + path + L" (" + SystemErrorText(error) + L")");
-    }
-    temporary.Keep();
-}
-
 }  // namespace
 
 // ---- CXMLFile ---------------------------------------------------------------
@@ -444,9 +335,9 @@ CXMLFile::CXMLFile(const std::wstring& path, const std::wstring& /*unusedText*/,
     : m_strPath(path) {
     Check(::CoCreateInstance(kClsidDOMDocument60, nullptr, CLSCTX_INPROC_SERVER, kIidIXMLDOMDocument2,
                              m_pDocument.PutVoid()),
-          L"MSXML 6.0 (DOMDocument60) is not available");
-    Check(m_pDocument->put_async(VARIANT_FALSE), L"MSXML refuses synchronous loading");
-    Check(m_pDocument->put_preserveWhiteSpace(VARIANT_TRUE), L"MSXML refuses to keep white space");
+          L"MSXML 6.0 (DOMDocument60) is not available", path);
+    Check(m_pDocument->put_async(VARIANT_FALSE), L"MSXML refuses synchronous loading", path);
+    Check(m_pDocument->put_preserveWhiteSpace(VARIANT_TRUE), L"MSXML refuses to keep white space", path);
     // Refusals are tolerated here: ReadProlog keeps every DTD from the parser.
     (void)m_pDocument->put_resolveExternals(VARIANT_FALSE);
     (void)m_pDocument->put_validateOnParse(VARIANT_FALSE);
@@ -455,18 +346,19 @@ CXMLFile::CXMLFile(const std::wstring& path, const std::wstring& /*unusedText*/,
     (void)m_pDocument->setProperty(UniqueBstr(L"ProhibitDTD").Get(), prohibit.Get());
 
     std::string bytes;
-    if (!ReadWholeFile(path, bytes)) return;
+    if (!fw::ReadWholeFile(path, kMaxFileSize, bytes)) return;
     const Prolog prolog = ReadProlog(bytes);
     if (!prolog.usable) return;
 
     // The parser reads the bytes already read, from memory: it never opens
     // the file (or anything else) itself.
     fw::ComPtr<IStream> stream;
-    Check(::CreateStreamOnHGlobal(nullptr, TRUE, stream.Put()), L"Cannot create a memory stream");
+    Check(::CreateStreamOnHGlobal(nullptr, TRUE, stream.Put()), L"Cannot create a memory stream", path);
     ULONG written = 0;
-    Check(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written), L"Cannot fill a memory stream");
+    Check(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written), L"Cannot fill a memory stream",
+          path);
     LARGE_INTEGER zero{};
-    Check(stream->Seek(zero, STREAM_SEEK_SET, nullptr), L"Cannot rewind a memory stream");
+    Check(stream->Seek(zero, STREAM_SEEK_SET, nullptr), L"Cannot rewind a memory stream", path);
     UniqueVariant source;
     source.SetUnknown(stream.Get());
     VARIANT_BOOL loaded = VARIANT_FALSE;
@@ -485,7 +377,7 @@ CXMLFile::~CXMLFile() = default;
 unsigned CXMLFile::GetValueCount(const std::wstring& elementPath) const {
     if (!m_bLoaded) return 0;
     fw::ComPtr<IXMLDOMNodeList> nodes;
-    Check(m_pDocument->selectNodes(UniqueBstr(elementPath).Get(), nodes.Put()), L"Not a valid element path");
+    Check(m_pDocument->selectNodes(UniqueBstr(elementPath).Get(), nodes.Put()), L"Not a valid element path", m_strPath);
     long length = 0;
     if (!nodes || FAILED(nodes->get_length(&length)) || length < 0) return 0;
     return static_cast<unsigned>(length);
@@ -495,7 +387,8 @@ fw::ComPtr<IXMLDOMElement> CXMLFile::FirstElement(const std::wstring& elementPat
     fw::ComPtr<IXMLDOMElement> element;
     if (!m_bLoaded) return element;
     fw::ComPtr<IXMLDOMNode> node;
-    Check(m_pDocument->selectSingleNode(UniqueBstr(elementPath).Get(), node.Put()), L"Not a valid element path");
+    Check(m_pDocument->selectSingleNode(UniqueBstr(elementPath).Get(), node.Put()), L"Not a valid element path",
+          m_strPath);
     if (node && FAILED(node->QueryInterface(kIidIXMLDOMElement, element.PutVoid()))) element.Reset();
     return element;
 }
@@ -523,7 +416,7 @@ void CXMLFile::SetAttribute(const std::wstring& elementPath, const std::wstring&
     if (!element) return;
     UniqueVariant text;
     text.SetText(value);
-    Check(element->setAttribute(UniqueBstr(attributeName).Get(), text.Get()), L"Cannot set the attribute");
+    Check(element->setAttribute(UniqueBstr(attributeName).Get(), text.Get()), L"Cannot set the attribute", m_strPath);
 }
 
 std::string CXMLFile::Serialize() const {
@@ -539,7 +432,7 @@ std::string CXMLFile::Serialize() const {
     bool serialisedDeclaration = false;
     if (text.compare(0, 5, L"<?xml") == 0 && text.size() > 5 && IsXmlSpace(text[5])) {
         const size_t end = text.find(L"?>");
-        if (end == std::wstring::npos) throw XMLException(L"MSXML wrote an unterminated XML declaration.");
+        if (end == std::wstring::npos) Fail(L"MSXML wrote an unterminated XML declaration", E_UNEXPECTED);
         text.erase(0, end + 2);
         serialisedDeclaration = true;
     }
@@ -555,5 +448,17 @@ std::string CXMLFile::Serialize() const {
 
 void CXMLFile::Save() {
     if (!m_bLoaded) return;
-    ReplaceFileContent(m_strPath, Serialize());
+    std::string bytes;
+    try {
+        bytes = Serialize();
+    } catch (const XMLException& error) {
+        throw XMLException(error.Message(), fw::CFailure::Com(error.Failure().operation, m_strPath,
+                                                              static_cast<HRESULT>(error.Failure().code)));
+    }
+    fw::CFailure failure;
+    if (!fw::ReplaceFileContent(m_strPath, bytes, failure)) {
+        throw XMLException(L"Cannot " + failure.operation + L" " + failure.path + L" (" +
+                               HexCode(static_cast<long>(HRESULT_FROM_WIN32(failure.code))) + L")",
+                           failure);
+    }
 }

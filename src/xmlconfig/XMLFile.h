@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "framework/ComPtr.h"
+#include "framework/Failure.h"
 
 struct IXMLDOMDocument2;
 struct IXMLDOMElement;
@@ -38,13 +39,22 @@ private:
 
 // Thrown when the XML library fails: MSXML 6.0 is not available (or COM is
 // not initialised), a path expression is not valid, or a save cannot be done.
+// Besides its message it tells what failed, on which file, and the HRESULT
+// or system error.
 class XMLException : public XMLError {
 public:
     explicit XMLException(int code) : XMLError(code) {}
     explicit XMLException(const std::wstring& message) : XMLError(message) {}
+    XMLException(const std::wstring& message, fw::CFailure failure)
+        : XMLError(message), m_failure(std::move(failure)) {}
     XMLException(const XMLException&) = default;
     XMLException& operator=(const XMLException&) = default;
     ~XMLException() override = default;
+
+    const fw::CFailure& Failure() const { return m_failure; }
+
+private:
+    fw::CFailure m_failure;
 };
 
 class CXMLFile {

@@ -756,6 +756,7 @@ TEST_P(DetectionStagingHazard, OnlyTheMediumsOwnFilesReachTheLineFolder) {
     }
     std::vector<std::string> expected = StagingRunLines(car.line);
     expected.push_back(std::string("Refused C:\\sl_dll: ") + c.refusal + ".");
+    expected.push_back("Failed: move refused folder C:\\sl_dll: error 5.");
     ExpectLog(expected);
     EXPECT_TRUE(FilesBelow(LineFolder(car.line)).empty()) << "something was copied into the line folder";
     EXPECT_EQ(FilesBelow(kOutside), outsideBefore) << "the files outside changed";
@@ -778,7 +779,7 @@ TEST_F(DetectionStaging, FolderThatCannotBeMadeFreshRegistersNothing) {
     StartFromRoot();
     ExpectDialogThenCancel();
     ExpectLog({kBrandLine, "Installazione :60", "Could not stage sl_dll: C:\\sl_dll could not be made fresh.",
-               kStartingDialogLine});
+               "Failed: make fresh C:\\sl_dll: error 32.", kStartingDialogLine});
     EXPECT_FALSE(testing_support::QueryRegistryValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kRunOnceValue).exists);
     EXPECT_EQ(ReadFileBytes(L"C:\\sl_dll\\held.dll"), "held");
 }

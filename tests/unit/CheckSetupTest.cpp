@@ -252,7 +252,8 @@ TEST_F(CheckSetupTest, LineSwitchRefusesAStagedFolderHoldingALink) {
     EXPECT_FALSE(Run(L"-truck"));
     EXPECT_EQ(LogLines(), (std::vector<std::string>{BrandLine(), "Found -truck parameter.",
                                                     "GetORB4carPath return true", "Found C:\\sl_dll",
-                                                    "Refused C:\\sl_dll: reparse point at C:\\sl_dll\\sub\\link."}));
+                                                    "Refused C:\\sl_dll: reparse point at C:\\sl_dll\\sub\\link.",
+                                                    "Failed: move refused folder C:\\sl_dll: error 5."}));
     EXPECT_FALSE(PathExists(installation / L"truck\\misc\\setuplauncher\\a.dll"));
     EXPECT_TRUE(PathExists(L"C:\\sl_dll\\sub\\link\\b.dll"));
     EXPECT_TRUE(boxes.Boxes().empty());
@@ -294,9 +295,11 @@ TEST_F(CheckSetupTest, FailureInsideDetectionShowsCheckSetupError) {
     EXPECT_EQ(boxes.Boxes()[0].text, L"Check setup error");
     EXPECT_EQ(boxes.Boxes()[0].type, static_cast<UINT>(MB_OK | MB_ICONWARNING));
     EXPECT_EQ(manager.m_strLanguage, L" /l1036");
+    // The detection's own lines, then what failed: the save of the read-only file.
     const std::vector<std::string> lines = LogLines();
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "GetLangFromCommonConfig return false");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "GetLangFromCommonConfig return false");
+    EXPECT_EQ(lines.back(), "Failed: save read-only file " + Narrow(common) + ": error 5.");
     ::SetFileAttributesW(common.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
@@ -308,6 +311,8 @@ TEST_F(CheckSetupTest, StagingRunThatFailsStillEndsTheRun) {
     WriteFileBytes(installation / L"common\\CommonConfig.xml", "<root/>");
     RegisterInstallation();
     int failures = 0;
+    int ended = 0;
+    size_t shown = 0;
     for (long nth = 1; nth < 400; ++nth) {
         BOOL result;
         bool thrown;
@@ -322,8 +327,16 @@ TEST_F(CheckSetupTest, StagingRunThatFailsStillEndsTheRun) {
         EXPECT_FALSE(result) << "allocation " << nth;
         if (!thrown) break;
         ++failures;
+        // Where the failure ended detection, the log's last line says so.
+        if (boxes.Boxes().size() > shown) {
+            shown = boxes.Boxes().size();
+            ASSERT_FALSE(LogLines().empty()) << "allocation " << nth;
+            EXPECT_EQ(LogLines().back(), "Failed: allocate memory (no path): error 8.") << "allocation " << nth;
+            ++ended;
+        }
     }
     EXPECT_GT(failures, 10);
+    EXPECT_GT(ended, 0);
     for (const testing_support::RecordedBox& box : boxes.Boxes()) EXPECT_EQ(box.text, L"Check setup error");
 }
 

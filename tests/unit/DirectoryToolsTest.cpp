@@ -12,6 +12,8 @@
 #include "AllocationFailure.h"
 #include "TestSupport.h"
 #include "app/Globals.h"
+#include "framework/Path.h"
+#include "framework/Trace.h"
 #include "fsutil/DirectoryTools.h"
 
 using testing_support::PathExists;
@@ -76,11 +78,15 @@ TEST(DirectoryToolsPaths, ParentPathAndLastComponentSplitAtTheLastBackslash) {
         {L"b.txt", L"", L"b.txt"},
         {L"", L"", L""},
         {L"C:\\a\\\\b", L"C:\\a\\", L"b"},
+        {L"E:\\Setup.exe", L"E:", L"Setup.exe"},
     };
     CDirectoryTools tools;
     for (const auto& c : cases) {
         EXPECT_EQ(CDirectoryTools::ParentPath(c.path), c.parent) << "path " << testing::PrintToString(c.path);
         EXPECT_EQ(tools.LastComponent(c.path), c.last) << "path " << testing::PrintToString(c.path);
+        // The framework's path helpers, which every layer uses, split alike.
+        EXPECT_EQ(fw::Dir(c.path), c.parent) << "path " << testing::PrintToString(c.path);
+        EXPECT_EQ(fw::BaseName(c.path), c.last) << "path " << testing::PrintToString(c.path);
     }
 }
 
@@ -201,6 +207,52 @@ TEST_F(DirectoryToolsTest, CopyTreeLogsOneLinePerDirectoryWithTheTargetAsGiven) 
     EXPECT_EQ(LogLines(), expected);
     EXPECT_EQ(ReadFileBytes(sandbox / L"line\\a.dll"), "A");
     EXPECT_EQ(ReadFileBytes(sandbox / L"line\\sub\\b.dll"), "B");
+}
+
+// Where the copy stops, it tells what failed, on which path, and why.
+TEST_F(DirectoryToolsTest, CopyTreeTellsWhereItStopped) {
+    const std::wstring target = sandbox / L"target";
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        std::wstring link;  // fed to the walk as a link; empty: none
+        std::wstring to;
+        std::wstring line;
+    } cases[] = {
+        {"read-only target file", [&] { MakeFile(target + L"\\sub\\a.dll", "old", FILE_ATTRIBUTE_READONLY); }, L"",
+         target, L"Failed: copy " + Source() + L"\\sub\\a.dll: error 5."},
+        {"target below a file", [&] { MakeFile(sandbox / L"file.txt", "F"); }, L"", sandbox / L"file.txt\\target",
+         L"Failed: create folder " + (sandbox / L"file.txt\\target") + L": error 3."},
+        {"link in the source", [] {}, Source() + L"\\sub", target,
+         L"Failed: copy link " + Source() + L"\\sub: error 4395."},
+    };
+    for (const auto& c : cases) {
+        RemoveTreeForce(target);
+        RemoveTreeForce(sandbox / L"file.txt");
+        MakeFile(Source() + L"\\sub\\a.dll", "new");
+        c.prepare();
+        const testing_support::LinkMarkingListing listing({c.link});
+        fw::CFailure failure;
+        EXPECT_FALSE(tools.CopyTree(Source(), c.to, failure)) << c.name;
+        EXPECT_EQ(fw::FailureLine(failure), c.line) << c.name;
+        ::SetFileAttributesW((target + L"\\sub\\a.dll").c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+// The walks trace through whatever sink is installed; the application's log
+// is only the one it installs.
+TEST_F(DirectoryToolsTest, CopyTracesToTheInstalledSink) {
+    struct Recorder : fw::ITraceSink {
+        void TraceLine(const std::wstring& line) override { lines.push_back(line); }
+        std::vector<std::wstring> lines;
+    } recorder;
+    MakeFile(Source() + L"\\a.dll", "A");
+    fw::SetTraceSink(&recorder);
+    const bool copied = tools.CopyTree(Source(), sandbox / L"target");
+    fw::SetTraceSink(&theLog);
+    EXPECT_TRUE(copied);
+    EXPECT_EQ(recorder.lines,
+              std::vector<std::wstring>{L"Copying " + Source() + L" in " + (sandbox / L"target") + L" ..."});
 }
 
 TEST_F(DirectoryToolsTest, DeleteTreeRemovesEverythingBelowWhateverItsAttributes) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "AllocationFailure.h"
 #include "TestSupport.h"
+#include "app/Globals.h"
 #include "app/SetupManager.h"
 #include "app/SetupStrings.h"
 
@@ -51,6 +53,37 @@ TEST_F(LaunchTest, ConfirmationIsEmptyWithoutTheFile) { EXPECT_EQ(manager.GetCon
 TEST_F(LaunchTest, ConfirmationIsCutTo1023Characters) {
     WriteIni("[msg]\r\n2057=" + std::string(1500, 'a') + "\r\n");
     EXPECT_EQ(manager.GetConfirmationMessage(2057), std::wstring(1023, L'a'));
+}
+
+}  // namespace
+
+namespace {
+
+// However the hand-off fails inside, the box says "LaunchSetup error" and the
+// log's last line what failed.
+TEST_F(LaunchTest, FailureInsideTheLaunchIsLoggedAfterItsOwnLines) {
+    testing_support::MessageBoxRecorder boxes;
+    manager.SetLanguageOption(1031);
+    int ended = 0;
+    for (long nth = 1; nth < 200; ++nth) {
+        const size_t shown = boxes.Boxes().size();
+        bool thrown;
+        ASSERT_TRUE(theLog.OpenLog());
+        {
+            testing_support::AllocationFailure failure(nth);
+            manager.LaunchSetup();
+            thrown = failure.Thrown();
+        }
+        theLog.CloseLog();
+        if (!thrown) break;
+        ASSERT_EQ(boxes.Boxes().size(), shown + 1) << "allocation " << nth;
+        if (boxes.Boxes().back().text != L"LaunchSetup error") continue;
+        ++ended;
+        const std::vector<std::string> lines = testing_support::LogLines();
+        ASSERT_FALSE(lines.empty()) << "allocation " << nth;
+        EXPECT_EQ(lines.back(), "Failed: allocate memory (no path): error 8.") << "allocation " << nth;
+    }
+    EXPECT_GT(ended, 3);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/Globals.h"
 #include "app/SetupManager.h"
 #include "app/SetupStrings.h"
+#include "framework/Path.h"
 
 namespace {
 
@@ -26,12 +27,6 @@ TEST(SetupStrings, ReplaceAllDoesNotRescanInsertedText) {
     EXPECT_EQ(setup::ReplaceAll(L"none", L"[a]", L"x"), L"none");
 }
 
-TEST(SetupStrings, TextBeforeLastBackslash) {
-    EXPECT_EQ(setup::TextBeforeLastBackslash(L"E:\\Setup.exe"), L"E:");
-    EXPECT_EQ(setup::TextBeforeLastBackslash(L"E:\\a\\b"), L"E:\\a");
-    EXPECT_EQ(setup::TextBeforeLastBackslash(L"Setup.exe"), L"");
-}
-
 std::wstring OwnProgramPath() {
     wchar_t own[1024] = {};
     ::GetModuleFileNameW(nullptr, own, 1024);
@@ -39,7 +34,7 @@ std::wstring OwnProgramPath() {
 }
 
 TEST(SetupStrings, LauncherDirectoryIsTheUpperCasedFolderOfTheProgram) {
-    const std::wstring expected = setup::TextBeforeLastBackslash(setup::UpperAscii(OwnProgramPath()));
+    const std::wstring expected = fw::Dir(setup::UpperAscii(OwnProgramPath()));
     EXPECT_EQ(setup::LauncherDirectory(1000), expected);
     EXPECT_EQ(expected.find(L"unit_tests"), std::wstring::npos);
 }
@@ -64,7 +59,7 @@ TEST(SetupStrings, LauncherPathThatFillsItsBufferIsNone) {
         const std::vector<std::string> lines = testing_support::LogLines();
         if (c.whole) {
             EXPECT_EQ(path, own) << "capacity " << c.capacity;
-            EXPECT_EQ(directory, setup::TextBeforeLastBackslash(setup::UpperAscii(own))) << "capacity " << c.capacity;
+            EXPECT_EQ(directory, fw::Dir(setup::UpperAscii(own))) << "capacity " << c.capacity;
             EXPECT_TRUE(lines.empty()) << "capacity " << c.capacity;
         } else {
             EXPECT_FALSE(path) << "capacity " << c.capacity << " gave " << testing_support::Narrow(*path);

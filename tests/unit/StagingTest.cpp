@@ -10,6 +10,7 @@
 #include "app/SetupStrings.h"
 #include "framework/Handles.h"
 #include "framework/Module.h"
+#include "framework/Path.h"
 
 using testing_support::Narrow;
 using testing_support::PathExists;
@@ -53,7 +54,7 @@ private:
 // step that the environment names (StagingChildProcess below) and is given
 // a minute at most. True when it ran and passed.
 bool RunCopyOfThisProgram(const std::wstring& program, const std::wstring& step) {
-    testing_support::MakeFolders(setup::TextBeforeLastBackslash(program));
+    testing_support::MakeFolders(fw::Dir(program));
     if (!::CopyFileW(fw::ModuleFileName(MAX_PATH).c_str(), program.c_str(), FALSE)) return false;
 
     const EnvironmentVariable stepVariable(kStepVariable, step);
@@ -235,13 +236,16 @@ TEST_F(StagingTest, StageSlDllRegistersNothingWhenAFolderCannotBeStaged) {
         std::wstring held;
         DWORD share;
         const char* line;
+        std::string failure;  // what failed, the line after
     } cases[] = {
         {"staging folder in use", L"C:\\sl_dll\\held.dll", FILE_SHARE_READ,
-         "Could not stage sl_dll: C:\\sl_dll could not be made fresh."},
+         "Could not stage sl_dll: C:\\sl_dll could not be made fresh.", "Failed: make fresh C:\\sl_dll: error 32."},
         {"medium file unreadable", MediumFolder::Path() + L"\\held.dll", 0,
-         "Could not stage sl_dll: the copy into C:\\sl_dll failed."},
+         "Could not stage sl_dll: the copy into C:\\sl_dll failed.",
+         "Failed: copy " + Narrow(MediumFolder::Path()) + "\\held.dll: error 32."},
         {"launcher folder in use", local + L"\\held.dll", FILE_SHARE_READ,
-         "Could not stage sl_dll: C:\\ProgramData\\SetupLauncher could not be made fresh."},
+         "Could not stage sl_dll: C:\\ProgramData\\SetupLauncher could not be made fresh.",
+         "Failed: make fresh C:\\ProgramData\\SetupLauncher: error 32."},
     };
     for (const auto& c : cases) {
         RemoveBothFolders();
@@ -256,8 +260,10 @@ TEST_F(StagingTest, StageSlDllRegistersNothingWhenAFolderCannotBeStaged) {
             theLog.CloseLog();
         }
         EXPECT_EQ(RunOnceText(), L"<no value>") << c.name;
-        ASSERT_FALSE(LogLines().empty()) << c.name;
-        EXPECT_EQ(LogLines().back(), c.line) << c.name;
+        const std::vector<std::string> lines = LogLines();
+        ASSERT_GE(lines.size(), 2u) << c.name;
+        EXPECT_EQ(lines[lines.size() - 2], c.line) << c.name;
+        EXPECT_EQ(lines.back(), c.failure) << c.name;
         ::DeleteFileW(c.held.c_str());
     }
     // A copy that failed leaves nothing half-staged behind.

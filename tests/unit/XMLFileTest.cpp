@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -445,49 +446,85 @@ const std::wstring kLatin1Document =
     L"\t</paths>\n"
     L"</root>\n";
 
-TEST_F(XMLFileSaveTest, Latin1DocumentChangesInTheOneAttributeOnly) {
-    const std::string original = Latin1(kLatin1Document);
-    const std::wstring path = Put(L"CommonConfig.xml", original);
-    {
-        CXMLFile file(path, L"", false);
-        ASSERT_EQ(file.GetValueCount(L"root/language"), 1u);
-        file.SetAttribute(L"root/language", L"ISOname", L"it-IT");
-        file.Save();
-    }
-    EXPECT_EQ(LineEndsAsLf(ReadFileBytes(path)), Replace(original, "ISOname=\"de-DE\"", "ISOname=\"it-IT\""));
-    EXPECT_EQ(Entries(), (Names{L"CommonConfig.xml"}));
-}
+// One document saved after some attribute changes: the bytes it must have
+// afterwards (line ends as LF), the changes read back, and no file left over.
+struct AttributeChange {
+    const wchar_t* element;
+    const wchar_t* attribute;
+    std::wstring value;
+};
+struct SaveCase {
+    const char* name;
+    std::string original;
+    std::vector<AttributeChange> changes;
+    std::string expected;
+};
 
-TEST_F(XMLFileSaveTest, Latin1DocumentTakesNonAsciiValuesAsLatin1Bytes) {
-    const std::string original = Latin1(kLatin1Document);
-    const std::wstring path = Put(L"CommonConfig.xml", original);
-    {
-        CXMLFile file(path, L"", false);
-        file.SetAttribute(L"root/language", L"ISOname", L"\u00a7|VT_NULL|\u00a7");
-        file.SetAttribute(L"root/language", L"code", L"\u20ac \U0001F600");  // not in ISO-8859-1
-        file.Save();
-    }
-    std::string expected = Replace(original, "ISOname=\"de-DE\"", "ISOname=\"\xA7|VT_NULL|\xA7\"");
-    expected = Replace(expected, "code=\"1031\"", "code=\"&#8364; &#128512;\"");
-    EXPECT_EQ(LineEndsAsLf(ReadFileBytes(path)), expected);
-    EXPECT_EQ(Read(path, L"ISOname"), L"\u00a7|VT_NULL|\u00a7");
-    EXPECT_EQ(Read(path, L"code"), L"\u20ac \U0001F600");
-}
-
-TEST_F(XMLFileSaveTest, Utf8DocumentStaysUtf8WithItsByteOrderMark) {
-    const std::string original =
+std::vector<SaveCase> SaveCases() {
+    const std::string latin1 = Latin1(kLatin1Document);
+    const std::string utf8 =
         "\xEF\xBB\xBF" + Narrow(L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                 L"<root>\n"
                                 L"\t<language ISOname=\"\u00a7|VT_NULL|\u00a7\" code=\"1040\"/>\n"
                                 L"  <note>\u20ac 5, \U0001F600, \u00e9t\u00e9</note>\n"
                                 L"</root>\n");
-    const std::wstring path = Put(L"CommonConfig.xml", original);
-    {
-        CXMLFile file(path, L"", false);
-        file.SetAttribute(L"root/language", L"code", L"1036");
-        file.Save();
+    const std::string windows1252 = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n"
+                                    "<root>\n\t<language ISOname=\"de-DE\" price=\"\x80 5\"/>\n</root>\n";
+    const std::string oddDeclaration = "<?xml version='1.0'   encoding='iso-8859-1' standalone='yes' ?>\n"
+                                       "<root><language ISOname=\"de-DE\"/></root>\n";
+    const std::string noDeclaration = "<root>\n  <language ISOname=\"de-DE\"/>\n</root>\n";
+    const std::string twoLanguages = "<root>\n\t<language code=\"1\"/>\n\t<language code=\"2\"/>\n</root>\n";
+    return {
+        {"Latin-1 document, one attribute", latin1, {{L"root/language", L"ISOname", L"it-IT"}},
+         Replace(latin1, "ISOname=\"de-DE\"", "ISOname=\"it-IT\"")},
+        {"Latin-1 document, values beyond ASCII and beyond Latin-1", latin1,
+         {{L"root/language", L"ISOname", L"\u00a7|VT_NULL|\u00a7"},
+          {L"root/language", L"code", L"\u20ac \U0001F600"}},
+         Replace(Replace(latin1, "ISOname=\"de-DE\"", "ISOname=\"\xA7|VT_NULL|\xA7\""), "code=\"1031\"",
+                 "code=\"&#8364; &#128512;\"")},
+        {"UTF-8 document keeps its byte-order mark", utf8, {{L"root/language", L"code", L"1036"}},
+         Replace(utf8, "code=\"1040\"", "code=\"1036\"")},
+        {"windows-1252 document", windows1252, {{L"root/language", L"ISOname", L"\u20ac\u00a7\u0100"}},
+         Replace(windows1252, "\"de-DE\"", "\"\x80\xA7&#256;\"")},
+        {"declaration kept byte for byte", oddDeclaration, {{L"root/language", L"ISOname", L"it-IT"}},
+         Replace(oddDeclaration, "de-DE", "it-IT")},
+        {"no declaration added", noDeclaration, {{L"root/language", L"ISOname", L"it-IT"}},
+         Replace(noDeclaration, "de-DE", "it-IT")},
+        // Only MSXML's own normalisations: quotes, character references, line ends.
+        {"MSXML's normalisations only",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"
+         "<root a='single'>\r\n\t<language ISOname='de-DE' code=\"&#49;031\"/>\r\n"
+         "\t<t>caf&#233; &#x20AC;</t>\r\n</root>\r\n",
+         {{L"root/language", L"ISOname", L"it-IT"}},
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+         "<root a=\"single\">\n\t<language ISOname=\"it-IT\" code=\"1031\"/>\n"
+         "\t<t>caf\xE9 &#8364;</t>\n</root>\n"},
+        {"unchanged document written back as it was", latin1, {}, latin1},
+        {"only the first element at the path changes", twoLanguages,
+         {{L"root/language", L"code", L"9"}, {L"root/missing", L"code", L"9"}},
+         Replace(twoLanguages, "code=\"1\"", "code=\"9\"")},
+        {"a new attribute is added", "<root><language ISOname=\"de-DE\"/></root>\n",
+         {{L"root/language", L"code", L"1031"}}, "<root><language ISOname=\"de-DE\" code=\"1031\"/></root>\n"},
+    };
+}
+
+TEST_F(XMLFileSaveTest, EachDocumentChangesInItsChangedAttributesOnly) {
+    for (const SaveCase& c : SaveCases()) {
+        const std::wstring path = Put(L"a.xml", c.original);
+        {
+            CXMLFile file(path, L"", false);
+            for (const AttributeChange& change : c.changes) {
+                file.SetAttribute(change.element, change.attribute, change.value);
+            }
+            file.Save();
+        }
+        EXPECT_EQ(LineEndsAsLf(ReadFileBytes(path)), c.expected) << c.name;
+        for (const AttributeChange& change : c.changes) {
+            if (std::wstring(change.element) != L"root/language") continue;
+            EXPECT_EQ(Read(path, change.attribute), change.value) << c.name << ": " << Narrow(change.attribute);
+        }
+        EXPECT_EQ(Entries(), (Names{L"a.xml"})) << c.name;
     }
-    EXPECT_EQ(LineEndsAsLf(ReadFileBytes(path)), Replace(original, "code=\"1040\"", "code=\"1036\""));
 }
 
 TEST_F(XMLFileSaveTest, Utf16DocumentStaysUtf16) {
@@ -504,57 +541,6 @@ TEST_F(XMLFileSaveTest, Utf16DocumentStaysUtf16) {
     EXPECT_EQ(Utf16LineEndsAsLf(ReadFileBytes(path)), Utf16LE(expected));
 }
 
-TEST_F(XMLFileSaveTest, Windows1252DocumentStaysWindows1252) {
-    const std::string original = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n"
-                                 "<root>\n\t<language ISOname=\"de-DE\" price=\"\x80 5\"/>\n</root>\n";
-    const std::wstring path = Put(L"a.xml", original);
-    {
-        CXMLFile file(path, L"", false);
-        file.SetAttribute(L"root/language", L"ISOname", L"\u20ac\u00a7\u0100");
-        file.Save();
-    }
-    EXPECT_EQ(LineEndsAsLf(ReadFileBytes(path)), Replace(original, "\"de-DE\"", "\"\x80\xA7&#256;\""));
-}
-
-TEST_F(XMLFileSaveTest, TheDeclarationIsKeptByteForByteAndNoneIsAdded) {
-    const std::string odd = "<?xml version='1.0'   encoding='iso-8859-1' standalone='yes' ?>\n"
-                            "<root><language ISOname=\"de-DE\"/></root>\n";
-    const std::string bare = "<root>\n  <language ISOname=\"de-DE\"/>\n</root>\n";
-    for (const std::string& original : {odd, bare}) {
-        const std::wstring path = Put(L"a.xml", original);
-        {
-            CXMLFile file(path, L"", false);
-            file.SetAttribute(L"root/language", L"ISOname", L"it-IT");
-            file.Save();
-        }
-        EXPECT_EQ(LineEndsAsLf(ReadFileBytes(path)), Replace(original, "de-DE", "it-IT"));
-    }
-}
-
-// Only MSXML's own normalisations: quotes, character references, line ends.
-TEST_F(XMLFileSaveTest, OnlyMsxmlsOwnNormalisationsHappen) {
-    const std::wstring path = Put(L"a.xml",
-                                  "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"
-                                  "<root a='single'>\r\n\t<language ISOname='de-DE' code=\"&#49;031\"/>\r\n"
-                                  "\t<t>caf&#233; &#x20AC;</t>\r\n</root>\r\n");
-    {
-        CXMLFile file(path, L"", false);
-        file.SetAttribute(L"root/language", L"ISOname", L"it-IT");
-        file.Save();
-    }
-    EXPECT_EQ(LineEndsAsLf(ReadFileBytes(path)),
-              "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
-              "<root a=\"single\">\n\t<language ISOname=\"it-IT\" code=\"1031\"/>\n"
-              "\t<t>caf\xE9 &#8364;</t>\n</root>\n");
-}
-
-TEST_F(XMLFileSaveTest, AnUnchangedDocumentIsWrittenBackAsItWas) {
-    const std::string original = Latin1(kLatin1Document);
-    const std::wstring path = Put(L"a.xml", original);
-    CXMLFile(path, L"", false).Save();
-    EXPECT_EQ(LineEndsAsLf(ReadFileBytes(path)), original);
-}
-
 TEST_F(XMLFileSaveTest, MarkupCharactersInAValueRoundTrip) {
     const std::wstring value = L"a\"b<c>&d'e \u00a7";
     const std::wstring path = Put(L"a.xml", "<root><language ISOname=\"x\"/></root>");
@@ -565,28 +551,6 @@ TEST_F(XMLFileSaveTest, MarkupCharactersInAValueRoundTrip) {
     }
     EXPECT_EQ(Read(path, L"ISOname"), value);
     EXPECT_EQ(Count(path), 1u);
-}
-
-TEST_F(XMLFileSaveTest, OnlyTheFirstElementAtThePathChanges) {
-    const std::string original = "<root>\n\t<language code=\"1\"/>\n\t<language code=\"2\"/>\n</root>\n";
-    const std::wstring path = Put(L"a.xml", original);
-    {
-        CXMLFile file(path, L"", false);
-        file.SetAttribute(L"root/language", L"code", L"9");
-        file.SetAttribute(L"root/missing", L"code", L"9");  // nothing: no such element
-        file.Save();
-    }
-    EXPECT_EQ(LineEndsAsLf(ReadFileBytes(path)), Replace(original, "code=\"1\"", "code=\"9\""));
-}
-
-TEST_F(XMLFileSaveTest, ANewAttributeIsAddedToTheElement) {
-    const std::wstring path = Put(L"a.xml", "<root><language ISOname=\"de-DE\"/></root>\n");
-    {
-        CXMLFile file(path, L"", false);
-        file.SetAttribute(L"root/language", L"code", L"1031");
-        file.Save();
-    }
-    EXPECT_EQ(LineEndsAsLf(ReadFileBytes(path)), "<root><language ISOname=\"de-DE\" code=\"1031\"/></root>\n");
 }
 
 TEST_F(XMLFileSaveTest, SavingTwiceKeepsTheDeclarationAndBothChanges) {
@@ -637,23 +601,6 @@ TEST_F(XMLFileSaveTest, AnUnparsableFileIsNeverWritten) {
     }
 }
 
-TEST_F(XMLFileSaveTest, AReadOnlyFileThrowsAndStaysAsItWasWithNoTemporaryFile) {
-    const std::string original = "<root><language ISOname=\"de-DE\"/></root>";
-    const std::wstring path = Put(L"CommonConfig.xml", original);
-    ASSERT_TRUE(::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
-    CXMLFile file(path, L"", false);
-    file.SetAttribute(L"root/language", L"ISOname", L"it-IT");
-    try {
-        file.Save();
-        ADD_FAILURE() << "Save did not throw";
-    } catch (const XMLException& error) {
-        EXPECT_NE(error.Message().find(path), std::wstring::npos) << Narrow(error.Message());
-    }
-    EXPECT_EQ(ReadFileBytes(path), original);
-    EXPECT_EQ(Entries(), (Names{L"CommonConfig.xml"}));
-    EXPECT_TRUE(::GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_READONLY);
-}
-
 // The new file takes the old one's attributes: a hidden (or system) file
 // stays so, and the document changes in the one attribute written.
 TEST_F(XMLFileSaveTest, AHiddenOrSystemFileKeepsItsAttributes) {
@@ -701,33 +648,70 @@ TEST_F(XMLFileSaveTest, AHardLinkNamedLikeTheFileIsNotWrittenThrough) {
     EXPECT_EQ(Entries(), (Names{L"CommonConfig.xml", L"other.xml"}));
 }
 
-// The replacement itself fails (another process holds the file without
-// sharing): the temporary file goes again and the file stays as it was.
-TEST_F(XMLFileSaveTest, AFailedReplacementThrowsAndLeavesNoTemporaryFile) {
+// A save that cannot be done throws what failed, on which file and why; the
+// file and its folder stay as they were, and no temporary file is left.
+TEST_F(XMLFileSaveTest, AFailedSaveThrowsWhatFailedAndChangesNothing) {
     const std::string original = "<root><language ISOname=\"de-DE\"/></root>";
-    const std::wstring path = Put(L"CommonConfig.xml", original);
-    CXMLFile file(path, L"", false);
-    file.SetAttribute(L"root/language", L"ISOname", L"it-IT");
-    {
-        fw::UniqueFileHandle holder(::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-        ASSERT_TRUE(holder);
-        EXPECT_THROW(file.Save(), XMLException);
-    }
-    EXPECT_EQ(ReadFileBytes(path), original);
-    EXPECT_EQ(Entries(), (Names{L"CommonConfig.xml"}));
-}
-
-TEST_F(XMLFileSaveTest, AFolderThatWentAwayThrowsAndNothingIsCreated) {
     const std::wstring folder = m_box / L"common";
     const std::wstring path = folder + L"\\CommonConfig.xml";
-    WriteFileBytes(path, "<root><language ISOname=\"de-DE\"/></root>");
-    CXMLFile file(path, L"", false);
-    ASSERT_EQ(file.GetValueCount(L"root/language"), 1u);
-    ASSERT_TRUE(testing_support::RemoveTreeForce(folder));
-    file.SetAttribute(L"root/language", L"ISOname", L"it-IT");
-    EXPECT_THROW(file.Save(), XMLException);
-    EXPECT_FALSE(PathExists(folder));
-    EXPECT_EQ(Entries(), Names{});
+    const struct {
+        const char* name;
+        // Runs between opening and saving; a handle it answers stays open
+        // during the save.
+        std::function<fw::UniqueFileHandle()> prepare;
+        std::wstring failure;
+        bool folderStays;
+    } cases[] = {
+        {"read-only file",
+         [&] {
+             EXPECT_TRUE(::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+             return fw::UniqueFileHandle();
+         },
+         L"Failed: save read-only file " + path + L": error 5.", true},
+        // The replacement itself fails: another process holds the file without sharing.
+        {"file held by another program",
+         [&] {
+             return fw::UniqueFileHandle(
+                 ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+         },
+         L"Failed: replace " + path + L": error 5.", true},
+        {"folder gone",
+         [&] {
+             EXPECT_TRUE(testing_support::RemoveTreeForce(folder));
+             return fw::UniqueFileHandle();
+         },
+         L"Failed: read the attributes and security of " + path + L": error 3.", false},
+    };
+    for (const auto& c : cases) {
+        testing_support::RemoveTreeForce(folder);
+        WriteFileBytes(path, original);
+        CXMLFile file(path, L"", false);
+        ASSERT_EQ(file.GetValueCount(L"root/language"), 1u) << c.name;
+        file.SetAttribute(L"root/language", L"ISOname", L"it-IT");
+        DWORD before = INVALID_FILE_ATTRIBUTES;
+        {
+            const fw::UniqueFileHandle holder = c.prepare();
+            before = ::GetFileAttributesW(path.c_str());
+            try {
+                file.Save();
+                ADD_FAILURE() << c.name << ": Save did not throw";
+            } catch (const XMLException& error) {
+                EXPECT_NE(error.Message().find(path), std::wstring::npos) << c.name << ": " << Narrow(error.Message());
+                EXPECT_EQ(fw::FailureLine(error.Failure()), c.failure) << c.name;
+            }
+        }
+        if (c.folderStays) {
+            EXPECT_EQ(ReadFileBytes(path), original) << c.name;
+            EXPECT_EQ(::GetFileAttributesW(path.c_str()), before) << c.name;
+            EXPECT_EQ(Entries(), (Names{L"common"})) << c.name;
+            WIN32_FIND_DATAW data;
+            const fw::UniqueFindHandle find(::FindFirstFileW((folder + L"\\*.tmp").c_str(), &data));
+            EXPECT_FALSE(find) << c.name << ": a temporary file was left";
+        } else {
+            EXPECT_FALSE(PathExists(folder)) << c.name;
+            EXPECT_EQ(Entries(), Names{}) << c.name;
+        }
+    }
 }
 
 // As the wizard source does: the wizard file stays open while CommonConfig.xml

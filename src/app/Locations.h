@@ -1,0 +1,59 @@
+// The launcher's fixed places, names and keys, and the capacities of the
+// buffers it reads them into. Each is written here once.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace locations {
+
+// ---- Files and folders ------------------------------------------------------
+constexpr wchar_t kLogPath[] = L"c:\\setup.log";
+// Where the medium's sl_dll folder waits for the staging run.
+constexpr wchar_t kStagingFolder[] = L"C:\\sl_dll";
+constexpr wchar_t kLauncherName[] = L"Setup.exe";
+// Below the launcher's directory (each with its leading backslash).
+constexpr wchar_t kBrandFile[] = L"\\brand\\cd_cfg.ini";
+constexpr wchar_t kLanguageList[] = L"\\brand\\langs.txt";
+constexpr wchar_t kMediumStagingFolder[] = L"\\sl_dll";
+constexpr wchar_t kInstaller[] = L"\\data1.exe";
+// The folder below %ProgramData% that holds the staging run's launcher.
+constexpr wchar_t kLocalLauncherSubfolder[] = L"\\SetupLauncher";
+
+// ---- Registry ---------------------------------------------------------------
+constexpr wchar_t kRunOnceKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Runonce";
+constexpr wchar_t kRunOnceValue[] = L"sl_dll";
+
+// The key below HKEY_LOCAL_MACHINE whose default value is the install root of
+// an earlier installation. Installation code 96 records it under a fixed key
+// of its own, every other code under one named after the brand. Detection
+// writes the key's last name with a small p in its log, the install-path
+// lookup with a capital one; the registry does not tell them apart.
+enum class KeySpelling { Lookup, Detection };
+constexpr wchar_t kFixedInstallKeyCode[] = L"96";
+inline std::wstring InstallKeyPath(const std::wstring& installation, const std::wstring& brand,
+                                   KeySpelling spelling) {
+    const bool detection = spelling == KeySpelling::Detection;
+    if (installation == kFixedInstallKeyCode) {
+        return detection ? L"Software\\Kelbrin\\pathInstallORB4" : L"SOFTWARE\\Kelbrin\\PathInstallORB4";
+    }
+    return L"Software\\" + brand + (detection ? L"\\pathInstallORB4" : L"\\PathInstallORB4");
+}
+
+// ---- Capacities ---------------------------------------------------------------
+// The launcher's own path, in characters: detection, staging, the language
+// list and the installer start read it into 1000, the confirmation text into
+// 1024, and the DLL search set-up at the program's entry into 2 * MAX_PATH.
+constexpr unsigned kLauncherPathCapacity = 1000;
+constexpr unsigned kConfirmationPathCapacity = 1024;
+constexpr unsigned kEntryPathCapacity = 2 * MAX_PATH;
+// A value of brand\cd_cfg.ini, in characters, terminator included.
+constexpr unsigned kProfileCapacity = 1024;
+// An attribute of a configuration file or the brand library's answer, in
+// characters, terminator included.
+constexpr size_t kLanguageTextCapacity = 1024;
+// The install root read by detection, in bytes.
+constexpr DWORD kInstallRootBytes = 500;
+
+}  // namespace locations

@@ -1,0 +1,16 @@
+// Paths in Windows form, taken apart and put together at their backslashes.
+#pragma once
+
+#include <string>
+
+namespace fw {
+
+// The text before the last backslash; empty when there is none.
+std::wstring Dir(const std::wstring& path);
+// The text after the last backslash; the whole path when there is none.
+std::wstring BaseName(const std::wstring& path);
+// `directory` and `name` with one backslash between them (also when the
+// directory ends with one: the doubled separator is harmless to the system).
+std::wstring Join(const std::wstring& directory, const std::wstring& name);
+
+}  // namespace fw
