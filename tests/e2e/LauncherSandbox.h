@@ -1,7 +1,8 @@
 // The end-to-end tests' sandbox: the installation medium in drive E: (which
 // scripts/wine-env maps to the build tree's media folder), the log
-// c:\setup.log, the launcher process with what it starts, and what the
-// installer double recorded.
+// c:\setup.log, the launcher process with what it starts, what the
+// installer double recorded, and the fixture every end-to-end test derives
+// from.
 #pragma once
 
 #include <gtest/gtest.h>
