@@ -1,6 +1,7 @@
-# Shared by scripts/build, scripts/test, scripts/demo and scripts/bench: the machine's
-# prerequisites, the unprivileged user that runs Wine, the build tree's own
-# Wine prefix, its wineserver and a virtual display.
+# Shared by scripts/build, scripts/test, scripts/demo and scripts/bench: the
+# machine's prerequisites, the unprivileged user that runs Wine, the build
+# trees, and the build tree's own Wine prefix, its wineserver and a virtual
+# display.
 # shellcheck shell=bash
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -139,7 +140,7 @@ configure_and_build() {
 # same tree), both with the tests, then TARGETs in the ARCH tree.
 build_for_wine() {
   as_wine_user env BUILD_DIR="$BUILD_DIR" bash -c \
-    'set -euo pipefail && source "$0/scripts/common.sh" && build_trees "$@"' "$ROOT" "$@"
+    'set -euo pipefail; source "$0/scripts/common.sh"; build_trees "$@"' "$ROOT" "$@"
 }
 
 # build_for_wine's work, as the user it runs as.
