@@ -1,6 +1,7 @@
-# Shared by scripts/build, scripts/test and scripts/demo: the machine's
-# prerequisites, the unprivileged user that runs Wine, the build tree's own
-# Wine prefix, its wineserver and a virtual display.
+# Shared by scripts/build, scripts/test, scripts/demo and scripts/bench: the
+# machine's prerequisites, the unprivileged user that runs Wine, the build
+# trees, and the build tree's own Wine prefix, its wineserver and a virtual
+# display.
 # shellcheck shell=bash
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -73,12 +74,17 @@ ensure_locales() {
   for l in "${missing[@]}"; do localedef -i "$l" -f UTF-8 "$l.UTF-8"; done
 }
 
+# The Wine user, created when it is missing (root only).
+create_wine_user() {
+  id -u "$WINE_USER" >/dev/null 2>&1 || useradd --create-home --shell /bin/bash "$WINE_USER"
+}
+
 # Under root, Wine lets a copy overwrite a read-only file, which Windows
 # refuses: Wine runs as an ordinary user. Root creates that user and hands it
 # the build tree; anyone else runs Wine as themselves.
 ensure_wine_user() {
   is_root || return 0
-  id -u "$WINE_USER" >/dev/null 2>&1 || useradd --create-home --shell /bin/bash "$WINE_USER"
+  create_wine_user
   mkdir -p "$BUILD_DIR"
   chown -R "$WINE_USER": "$BUILD_DIR"
   runuser -u "$WINE_USER" -- test -r "$ROOT/CMakeLists.txt" ||
@@ -91,7 +97,7 @@ ensure_wine_user() {
 run_from_readable_copy() {
   local script="$1"; shift
   is_root || return 0
-  id -u "$WINE_USER" >/dev/null 2>&1 || useradd --create-home --shell /bin/bash "$WINE_USER"
+  create_wine_user
   runuser -u "$WINE_USER" -- test -r "$ROOT/CMakeLists.txt" && return 0
   local copy=/var/tmp/setup-launcher
   say "User $WINE_USER cannot read $ROOT: working on a copy in $copy."
@@ -127,4 +133,21 @@ configure_and_build() {
   cmake -S "$ROOT" -B "$BUILD_DIR/$arch" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/$arch-w64-mingw32.cmake" "$@" >/dev/null
   cmake --build "$BUILD_DIR/$arch" -j "$(nproc)"
+}
+
+# build_for_wine ARCH [TARGET...]: as the Wine user, builds the product tree
+# (i686) and the tree whose programs Wine runs (ARCH; on the i686 path the
+# same tree), both with the tests, then TARGETs in the ARCH tree.
+build_for_wine() {
+  as_wine_user env BUILD_DIR="$BUILD_DIR" bash -c \
+    'set -euo pipefail; source "$0/scripts/common.sh"; build_trees "$@"' "$ROOT" "$@"
+}
+
+# build_for_wine's work, as the user it runs as.
+build_trees() {
+  local arch="$1"; shift
+  local target
+  configure_and_build i686 -DBUILD_TESTING=ON -DWINE_TESTS="$([ "$arch" = i686 ] && echo ON || echo OFF)"
+  [ "$arch" = i686 ] || configure_and_build "$arch" -DBUILD_TESTING=ON -DWINE_TESTS=ON
+  for target in "$@"; do cmake --build "$BUILD_DIR/$arch" --target "$target"; done
 }

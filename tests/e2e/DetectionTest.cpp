@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -17,9 +16,14 @@
 #include "framework/Handles.h"
 #include "uiauto.h"
 
+using testing_support::FolderAside;
+using testing_support::kRunOnceKey;
+using testing_support::kRunOnceValue;
+using testing_support::kStagingFolder;
 using testing_support::Narrow;
 using testing_support::PathExists;
 using testing_support::ReadFileBytes;
+using testing_support::WithoutCarriageReturns;
 using testing_support::WriteFileBytes;
 
 namespace {
@@ -29,34 +33,16 @@ constexpr char kStartingDialogLine[] = "Starting languages dialog.";
 constexpr char kFoundInstallationLine[] = "GetORB4carPath return true";
 constexpr char kLangs[] = "1040\r\n1031\r\n2057\r\n1034\r\n1036\r\n";
 
-// The brand of the medium's brand\cd_cfg.ini and the key of its installations.
-const std::wstring kBrandKey = L"Software\\E2eBrand";
-const std::wstring kInstallKey = kBrandKey + L"\\PathInstallORB4";
+// The key of the installations of the medium's brand.
+const std::wstring kInstallKey = e2e::kBrandKey + L"\\PathInstallORB4";
 // The key read by the launcher is spelt differently; the registry ignores case.
 constexpr char kInstallKeyAsLogged[] = "Software\\E2eBrand\\pathInstallORB4";
-const std::wstring kRunOnceKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Runonce";
-constexpr wchar_t kRunOnceValue[] = L"sl_dll";
-constexpr wchar_t kStagingFolder[] = L"C:\\sl_dll";
 
 std::string IdFileWithCode(const std::string& code) { return " idp=x" + code + "\r\n"; }
 
 std::string LanguageDocument(const std::string& isoName, const std::string& code) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<root>\r\n\t<language ISOname=\"" + isoName +
            "\" code=\"" + code + "\"/>\r\n</root>\r\n";
-}
-
-std::string WithoutCarriageReturns(std::string text) {
-    std::string result;
-    for (char c : text) {
-        if (c != '\r') result.push_back(c);
-    }
-    return result;
-}
-
-std::string Lines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += "  " + line + "\n";
-    return text;
 }
 
 // The text of registry string data, up to its first NUL.
@@ -67,13 +53,6 @@ std::wstring TextOf(const std::string& bytes) {
 }
 
 DWORD AttributesOf(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()); }
-
-// A variable of this program's environment; empty when it is not set.
-std::wstring EnvironmentValue(const wchar_t* name) {
-    std::vector<wchar_t> buffer(32767, L'\0');
-    const DWORD length = ::GetEnvironmentVariableW(name, buffer.data(), static_cast<DWORD>(buffer.size()));
-    return length < buffer.size() ? std::wstring(buffer.data(), length) : std::wstring();
-}
 
 // The files below a folder by their path relative to it, with their bytes.
 using FileTree = std::map<std::wstring, std::string>;
@@ -106,55 +85,16 @@ FileTree FilesBelow(const std::wstring& root) {
     return files;
 }
 
-// A folder of the machine that a test needs to own, such as C:\common: one
-// that is there already is put aside for the test and back afterwards;
-// whatever the test leaves there is removed.
-class FolderAside {
-public:
-    explicit FolderAside(std::wstring path) : m_path(std::move(path)), m_saved(m_path + L".saved-by-e2e-tests") {
-        if (PathExists(m_path)) {
-            testing_support::RemoveTreeForce(m_saved);
-            m_isSaved = ::MoveFileW(m_path.c_str(), m_saved.c_str()) != FALSE;
-        }
-    }
-    ~FolderAside() {
-        testing_support::RemoveTreeForce(m_path);
-        if (m_isSaved) ::MoveFileW(m_saved.c_str(), m_path.c_str());
-    }
-    FolderAside(const FolderAside&) = delete;
-    FolderAside& operator=(const FolderAside&) = delete;
-
-private:
-    std::wstring m_path;
-    std::wstring m_saved;
-    bool m_isSaved = false;
-};
-
-// Owns everything a detection run touches: drive E:, c:\setup.log, the
-// earlier installation's folder and its registry key, C:\sl_dll, the
-// launcher's copy in C:\ProgramData\SetupLauncher and the RunOnce value
-// "sl_dll", all as before the test when it ends.
-class DetectionTest : public ::testing::Test {
+// A detection run: the shared fixture, with the earlier installation's
+// folder (which the registry key of the medium's brand may name).
+class DetectionTest : public e2e::LauncherFixture {
 protected:
-    DetectionTest()
-        : m_installation(L"e2e-detection-installation"),
-          m_runOnce(HKEY_LOCAL_MACHINE, kRunOnceKey, kRunOnceValue) {}
+    DetectionTest() : m_installation(L"e2e-detection-installation") {}
 
     void SetUp() override {
-        ASSERT_TRUE(e2e::MediumDriveMapped()) << "drive E: is not mapped; run the tests inside scripts/wine-env";
-        e2e::WipeMediumAndLog();
-        testing_support::DeleteRegistryTree(HKEY_LOCAL_MACHINE, kBrandKey);
-        testing_support::DeleteRegistryValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kRunOnceValue);
-        ASSERT_TRUE(m_staging.Clear()) << "C:\\sl_dll could not be put aside";
-        ASSERT_TRUE(m_localLauncher.Clear()) << "the launcher's local folder could not be put aside";
+        e2e::LauncherFixture::SetUp();
         // The brand library double answers its default culture.
         ::SetEnvironmentVariableW(L"BRANDYU_CULTURE", nullptr);
-    }
-
-    void TearDown() override {
-        m_launcher.reset();
-        e2e::WipeMediumAndLog();
-        testing_support::DeleteRegistryTree(HKEY_LOCAL_MACHINE, kBrandKey);
     }
 
     // --- The earlier installation ---
@@ -180,48 +120,10 @@ protected:
 
     // --- The launcher ---
 
-    void Start(const e2e::MediumLayout& layout, const std::string& locale = "it_IT") {
-        e2e::LayOutMedium(layout);
-        const std::wstring program = layout.launcherDirectory + L"\\Setup.exe";
-        ASSERT_TRUE(PathExists(program)) << "the medium was not laid out";
-        m_launcher =
-            std::make_unique<e2e::LauncherProcess>(program, L"", layout.StartDirectory() + L"\\", locale);
-        ASSERT_TRUE(m_launcher->Started()) << "could not start " << Narrow(program);
-    }
-
     void StartFromRoot() {
         e2e::MediumLayout layout;
         layout.langs = kLangs;
         Start(layout);
-    }
-
-    // Starts a command line as Windows starts a RunOnce entry: in the system
-    // folder unless told otherwise, with this program's environment.
-    void StartExactly(const std::wstring& commandLine, std::wstring directory = std::wstring()) {
-        if (directory.empty()) {
-            wchar_t system[MAX_PATH] = {};
-            ::GetSystemDirectoryW(system, MAX_PATH);
-            directory = system;
-        }
-        m_launcher = std::make_unique<e2e::LauncherProcess>(e2e::LauncherProcess::ExactCommandLine{commandLine},
-                                                            directory + L"\\");
-        ASSERT_TRUE(m_launcher->Started()) << "could not start " << Narrow(commandLine);
-    }
-
-    bool Running() const { return m_launcher && m_launcher->Started(); }
-    HWND WaitForDialog() const { return Running() ? uiauto::WaitForLanguageDialog(m_launcher->Id()) : nullptr; }
-    HWND WaitForBox() const { return Running() ? uiauto::WaitForMessageBox(m_launcher->Id()) : nullptr; }
-
-    std::string WhatItShows() const {
-        if (!Running()) return "nothing: it did not start";
-        const HWND box = uiauto::FindMessageBox(m_launcher->Id());
-        const auto state = box ? uiauto::ReadMessageBox(box) : std::nullopt;
-        if (state) return "a message box \"" + Narrow(state->caption) + "\": \"" + Narrow(state->text) + "\"";
-        return uiauto::FindLanguageDialog(m_launcher->Id()) ? "the language dialog" : "no window";
-    }
-
-    void ExpectLauncherEnds() const {
-        EXPECT_TRUE(m_launcher->WaitForEnd()) << "the launcher did not end; it shows " << WhatItShows();
     }
 
     // The dialog shows; it is cancelled and the launcher ends.
@@ -267,15 +169,11 @@ protected:
 
     void ExpectLog(const std::vector<std::string>& expected) const {
         const e2e::SetupLog log = e2e::ReadSetupLog();
-        EXPECT_EQ(log.lines, expected) << "log:\n" << log.Text() << "expected:\n" << Lines(expected);
+        EXPECT_EQ(log.lines, expected) << "log:\n" << log.Text() << "expected:\n" << e2e::Indented(expected);
         EXPECT_TRUE(log.everyLineEndsWithCrLf) << log.Text();
     }
 
     testing_support::SandboxFolder m_installation;
-    testing_support::RegistryValueGuard m_runOnce;
-    testing_support::StagingFolderGuard m_staging;
-    testing_support::StagingFolderGuard m_localLauncher{testing_support::kLocalLauncherFolder};
-    std::unique_ptr<e2e::LauncherProcess> m_launcher;
 };
 
 // --- The language of an earlier installation ----------------------------------
@@ -401,7 +299,7 @@ TEST_P(DetectionBrandLibrary, OnlyTheLibraryBesideTheLauncherIsAsked) {
     e2e::LayOutMedium(layout);
     {
         // Started directly, the launcher inherits this program's PATH as it is.
-        std::wstring path = EnvironmentValue(L"PATH");
+        std::wstring path = testing_support::EnvironmentValue(L"PATH").value_or(std::wstring());
         if (c.onPath) path = c.folder + (L";" + path);
         const e2e::ScopedEnvironmentVariable launcherPath(L"PATH", path);
         StartExactly(L"\"E:\\Setup.exe\"", c.startedIn);

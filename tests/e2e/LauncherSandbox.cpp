@@ -5,17 +5,18 @@
 
 #include "TestSupport.h"
 
+using testing_support::kLogPath;
 using testing_support::Narrow;
 using testing_support::PathExists;
 using testing_support::ReadFileBytes;
 using testing_support::RemoveTreeForce;
 using testing_support::Widen;
+using testing_support::WindowsPathOf;
 using testing_support::WriteFileBytes;
 
 namespace e2e {
 namespace {
 
-constexpr wchar_t kLogPath[] = L"c:\\setup.log";
 constexpr wchar_t kRecordName[] = L"installer-received.txt";
 // How long a launcher may take to appear once Wine's loader has been started.
 constexpr Milliseconds kLauncherStartTimeout{15000};
@@ -37,15 +38,6 @@ const ConfirmationTemplate kConfirmations[] = {
     {2057, L"Install [ProductName] [DisplayVersion] in [language]?"},
 };
 
-// Windows path of a Unix path: drive Z: is the Unix root.
-std::wstring FromUnixPath(const char* unixPath) {
-    std::wstring path = L"Z:" + Widen(unixPath);
-    for (wchar_t& c : path) {
-        if (c == L'/') c = L'\\';
-    }
-    return path;
-}
-
 // One byte per character, as the launcher's 8-bit files are written.
 std::string Latin1(const std::wstring& text) {
     std::string bytes;
@@ -63,7 +55,7 @@ std::wstring ReplaceAll(std::wstring text, const std::wstring& what, const std::
 // brand\cd_cfg.ini as 8-bit text: the profile reader takes it in the system's
 // ANSI code page, which is Western European (1252) under every test locale.
 std::string CdCfgIni() {
-    std::wstring ini = L"[Registry]\r\nBrand_new=E2eBrand\r\n";
+    std::wstring ini = L"[Registry]\r\nBrand_new=" + std::wstring(kBrand) + L"\r\n";
     ini += L"[Setup]\r\nProductName=" + std::wstring(kProductName) + L"\r\n";
     ini += L"[Display]\r\nDisplayVersion=" + std::wstring(kDisplayVersion) + L"\r\n";
     ini += L"[msg]\r\n";
@@ -123,26 +115,11 @@ std::optional<InstallerRecord> ParseRecord(const std::string& bytes) {
 
 }  // namespace
 
-ScopedEnvironmentVariable::ScopedEnvironmentVariable(const std::wstring& name, const std::wstring& value)
-    : m_name(name) {
-    const DWORD needed = ::GetEnvironmentVariableW(name.c_str(), nullptr, 0);
-    if (needed > 0) {
-        std::vector<wchar_t> buffer(needed, L'\0');
-        const DWORD length = ::GetEnvironmentVariableW(name.c_str(), buffer.data(), needed);
-        m_previous = std::wstring(buffer.data(), length);
-    }
-    ::SetEnvironmentVariableW(name.c_str(), value.c_str());
-}
+std::wstring BuiltLauncherPath() { return WindowsPathOf(E2E_SETUP_EXE); }
 
-ScopedEnvironmentVariable::~ScopedEnvironmentVariable() {
-    ::SetEnvironmentVariableW(m_name.c_str(), m_previous ? m_previous->c_str() : nullptr);
-}
+std::wstring BuiltInstallerDoublePath() { return WindowsPathOf(E2E_INSTALLER_DOUBLE); }
 
-std::wstring BuiltLauncherPath() { return FromUnixPath(E2E_SETUP_EXE); }
-
-std::wstring BuiltInstallerDoublePath() { return FromUnixPath(E2E_INSTALLER_DOUBLE); }
-
-std::wstring BuiltCultureBrandLibraryPath() { return FromUnixPath(E2E_BRAND_LIBRARY_CULTURE); }
+std::wstring BuiltCultureBrandLibraryPath() { return WindowsPathOf(E2E_BRAND_LIBRARY_CULTURE); }
 
 bool MediumDriveMapped() { return PathExists(L"E:\\"); }
 
@@ -207,7 +184,7 @@ LauncherProcess::LauncherProcess(const std::wstring& program, const std::wstring
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
         PROCESS_INFORMATION started{};
-        if (loader.empty() || !::CreateProcessW(FromUnixPath(loader.c_str()).c_str(), writable.data(), nullptr,
+        if (loader.empty() || !::CreateProcessW(WindowsPathOf(loader).c_str(), writable.data(), nullptr,
                                                 nullptr, FALSE, 0, nullptr, directory.c_str(), &startup, &started)) {
             return;
         }
@@ -286,7 +263,7 @@ bool SetupLog::HasLineStartingWith(const std::string& prefix) const {
     return false;
 }
 
-std::string SetupLog::Text() const {
+std::string Indented(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += "  " + line + "\n";
     return text;
@@ -318,6 +295,63 @@ bool InstallerRecordExists(const std::wstring& directory) {
 std::optional<InstallerRecord> WaitForInstallerRecord(const std::wstring& directory, Milliseconds timeout) {
     if (!uiauto::WaitUntil([&] { return InstallerRecordExists(directory); }, timeout)) return std::nullopt;
     return ParseRecord(ReadFileBytes(directory + L"\\" + kRecordName));
+}
+
+LauncherFixture::LauncherFixture()
+    : m_runOnce(HKEY_LOCAL_MACHINE, testing_support::kRunOnceKey, testing_support::kRunOnceValue) {}
+
+void LauncherFixture::SetUp() {
+    ASSERT_TRUE(MediumDriveMapped()) << "drive E: is not mapped; run the tests inside scripts/wine-env";
+    WipeMediumAndLog();
+    testing_support::DeleteRegistryTree(HKEY_LOCAL_MACHINE, kBrandKey);
+    testing_support::DeleteRegistryValue(HKEY_LOCAL_MACHINE, testing_support::kRunOnceKey,
+                                         testing_support::kRunOnceValue);
+    ASSERT_TRUE(m_staging.Clear()) << "C:\\sl_dll could not be put aside";
+    ASSERT_TRUE(m_localLauncher.Clear()) << "the launcher's local folder could not be put aside";
+}
+
+void LauncherFixture::TearDown() {
+    m_launcher.reset();
+    WipeMediumAndLog();
+    testing_support::DeleteRegistryTree(HKEY_LOCAL_MACHINE, kBrandKey);
+}
+
+void LauncherFixture::Start(const MediumLayout& layout, const std::string& locale) {
+    LayOutMedium(layout);
+    const std::wstring program = layout.launcherDirectory + L"\\Setup.exe";
+    ASSERT_TRUE(PathExists(program)) << "the medium was not laid out";
+    m_launcher = std::make_unique<LauncherProcess>(program, L"", layout.StartDirectory() + L"\\", locale);
+    ASSERT_TRUE(m_launcher->Started()) << "could not start " << Narrow(program);
+}
+
+void LauncherFixture::StartExactly(const std::wstring& commandLine, std::wstring directory) {
+    if (directory.empty()) {
+        wchar_t system[MAX_PATH] = {};
+        ::GetSystemDirectoryW(system, MAX_PATH);
+        directory = system;
+    }
+    m_launcher = std::make_unique<LauncherProcess>(LauncherProcess::ExactCommandLine{commandLine}, directory + L"\\");
+    ASSERT_TRUE(m_launcher->Started()) << "could not start " << Narrow(commandLine);
+}
+
+HWND LauncherFixture::WaitForDialog() const {
+    return Running() ? uiauto::WaitForLanguageDialog(m_launcher->Id()) : nullptr;
+}
+
+HWND LauncherFixture::WaitForBox(Milliseconds timeout) const {
+    return Running() ? uiauto::WaitForMessageBox(m_launcher->Id(), timeout) : nullptr;
+}
+
+std::string LauncherFixture::WhatItShows() const {
+    if (!Running()) return "nothing: it did not start";
+    const HWND box = uiauto::FindMessageBox(m_launcher->Id());
+    const auto state = box ? uiauto::ReadMessageBox(box) : std::nullopt;
+    if (state) return "a message box \"" + Narrow(state->caption) + "\": \"" + Narrow(state->text) + "\"";
+    return uiauto::FindLanguageDialog(m_launcher->Id()) ? "the language dialog" : "no window";
+}
+
+void LauncherFixture::ExpectLauncherEnds() const {
+    EXPECT_TRUE(m_launcher->WaitForEnd()) << "the launcher did not end; it shows " << WhatItShows();
 }
 
 }  // namespace e2e

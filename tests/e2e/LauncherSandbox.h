@@ -1,15 +1,19 @@
 // The end-to-end tests' sandbox: the installation medium in drive E: (which
 // scripts/wine-env maps to the build tree's media folder), the log
-// c:\setup.log, the launcher process with what it starts, and what the
-// installer double recorded.
+// c:\setup.log, the launcher process with what it starts, what the
+// installer double recorded, and the fixture every end-to-end test derives
+// from.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "framework/Handles.h"
 #include "uiauto.h"
 
@@ -26,6 +30,9 @@ std::wstring BuiltInstallerDoublePath();
 std::wstring BuiltCultureBrandLibraryPath();
 
 constexpr wchar_t kMediumRoot[] = L"E:";
+// The brand of the medium's brand\cd_cfg.ini, and its key below HKEY_LOCAL_MACHINE.
+constexpr wchar_t kBrand[] = L"E2eBrand";
+inline const std::wstring kBrandKey = std::wstring(L"Software\\") + kBrand;
 bool MediumDriveMapped();
 // Empties drive E: and removes c:\setup.log.
 void WipeMediumAndLog();
@@ -55,19 +62,7 @@ void CopyInstallerDouble(const std::wstring& path);
 // replaced by `languageName`.
 std::wstring ExpectedConfirmation(WORD language, const std::wstring& languageName);
 
-// Sets an environment variable of this process for its lifetime, so that a
-// process started meanwhile inherits it; the earlier value comes back after.
-class ScopedEnvironmentVariable {
-public:
-    ScopedEnvironmentVariable(const std::wstring& name, const std::wstring& value);
-    ~ScopedEnvironmentVariable();
-    ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
-    ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
-
-private:
-    std::wstring m_name;
-    std::optional<std::wstring> m_previous;
-};
+using testing_support::ScopedEnvironmentVariable;
 
 // A launcher started for one test. If it still runs when the object goes, it
 // is terminated, and so is whatever it started.
@@ -105,6 +100,9 @@ private:
     DWORD m_id = 0;
 };
 
+// Lines for a failure message, each indented on a line of its own.
+std::string Indented(const std::vector<std::string>& lines);
+
 // c:\setup.log, read after the launcher has ended (it keeps the file to
 // itself while it runs); no lines when there is none.
 struct SetupLog {
@@ -115,7 +113,7 @@ struct SetupLog {
     bool HasLineStartingWith(const std::string& prefix) const;
     std::string LastLine() const { return lines.empty() ? std::string() : lines.back(); }
     // All lines, for failure messages.
-    std::string Text() const;
+    std::string Text() const { return Indented(lines); }
 };
 SetupLog ReadSetupLog();
 
@@ -128,5 +126,39 @@ struct InstallerRecord {
 std::optional<InstallerRecord> WaitForInstallerRecord(const std::wstring& directory,
                                                       Milliseconds timeout = kInstallerTimeout);
 bool InstallerRecordExists(const std::wstring& directory);
+
+// The fixture of every end-to-end test. It owns everything a launcher run
+// may touch: drive E:, c:\setup.log, the brand's registry key, C:\sl_dll,
+// the launcher's copy in C:\ProgramData\SetupLauncher and the RunOnce value
+// "sl_dll", all as before the test when it ends. It starts the launcher and
+// watches its windows.
+class LauncherFixture : public ::testing::Test {
+protected:
+    LauncherFixture();
+    void SetUp() override;
+    void TearDown() override;
+
+    // Lays out the medium and starts its launcher as a user would: by its
+    // quoted path, in the layout's start directory, under the system locale
+    // `locale`.
+    void Start(const MediumLayout& layout, const std::string& locale = "it_IT");
+    // Starts a command line as Windows starts a RunOnce entry: in the system
+    // folder unless told otherwise, with this program's environment.
+    void StartExactly(const std::wstring& commandLine, std::wstring directory = std::wstring());
+
+    bool Running() const { return m_launcher && m_launcher->Started(); }
+    HWND WaitForDialog() const;
+    HWND WaitForBox(Milliseconds timeout = uiauto::kDefaultTimeout) const;
+    // What a launcher that does not go on shows, for failure messages.
+    std::string WhatItShows() const;
+    void ExpectLauncherEnds() const;
+
+    std::unique_ptr<LauncherProcess> m_launcher;
+
+private:
+    testing_support::RegistryValueGuard m_runOnce;
+    testing_support::StagingFolderGuard m_staging;
+    testing_support::StagingFolderGuard m_localLauncher{testing_support::kLocalLauncherFolder};
+};
 
 }  // namespace e2e

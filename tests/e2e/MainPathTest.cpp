@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -148,49 +147,14 @@ private:
     fw::UniqueWindow m_window;
 };
 
-class LauncherTest : public ::testing::Test {
+// A main path run: the shared fixture, with the steps and checks of a user's
+// way through the dialog.
+class LauncherTest : public e2e::LauncherFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(e2e::MediumDriveMapped()) << "drive E: is not mapped; run the tests inside scripts/wine-env";
-        e2e::WipeMediumAndLog();
-    }
-
-    void TearDown() override {
-        m_launcher.reset();
-        e2e::WipeMediumAndLog();
-    }
-
-    // Lays out the medium and starts its launcher as a user would: by its
-    // quoted path, in the layout's start directory, under the system locale
-    // `locale`.
-    void Start(const e2e::MediumLayout& layout, const std::string& locale) {
-        e2e::LayOutMedium(layout);
-        const std::wstring program = layout.launcherDirectory + L"\\Setup.exe";
-        ASSERT_TRUE(testing_support::PathExists(program)) << "the medium was not laid out";
-        m_launcher =
-            std::make_unique<e2e::LauncherProcess>(program, L"", layout.StartDirectory() + L"\\", locale);
-        ASSERT_TRUE(m_launcher->Started()) << "could not start " << Narrow(program);
-    }
-
     void StartFromRoot(const std::string& langs, const std::string& locale) {
         e2e::MediumLayout layout;
         layout.langs = langs;
         Start(layout, locale);
-    }
-
-    bool Running() const { return m_launcher && m_launcher->Started(); }
-    HWND WaitForDialog() const { return Running() ? uiauto::WaitForLanguageDialog(m_launcher->Id()) : nullptr; }
-    HWND WaitForBox(uiauto::Milliseconds timeout = uiauto::kDefaultTimeout) const {
-        return Running() ? uiauto::WaitForMessageBox(m_launcher->Id(), timeout) : nullptr;
-    }
-
-    // What a launcher that does not go on shows, for failure messages.
-    std::string WhatItShows() const {
-        if (!Running()) return "nothing: it did not start";
-        const HWND box = uiauto::FindMessageBox(m_launcher->Id());
-        const auto state = box ? uiauto::ReadMessageBox(box) : std::nullopt;
-        if (state) return "a message box \"" + Narrow(state->caption) + "\": \"" + Narrow(state->text) + "\"";
-        return uiauto::FindLanguageDialog(m_launcher->Id()) ? "the language dialog" : "no window";
     }
 
     // Clicks OK in the dialog and answers Yes in the confirmation box, which
@@ -201,10 +165,6 @@ protected:
         ASSERT_NE(box, nullptr) << "no confirmation box; the launcher shows " << WhatItShows();
         ASSERT_TRUE(uiauto::ClickButton(box, IDYES));
         ASSERT_TRUE(uiauto::WaitForWindowClosed(box)) << "the confirmation box stayed";
-    }
-
-    void ExpectLauncherEnds() const {
-        EXPECT_TRUE(m_launcher->WaitForEnd()) << "the launcher did not end; it shows " << WhatItShows();
     }
 
     // The launcher has ended without starting anything: no process of its
@@ -230,8 +190,6 @@ protected:
         EXPECT_EQ(log.LastLine(), logLine) << log.Text();
         EXPECT_TRUE(log.everyLineEndsWithCrLf) << log.Text();
     }
-
-    std::unique_ptr<e2e::LauncherProcess> m_launcher;
 };
 
 // --- The typical first installation ------------------------------------------

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -243,7 +244,12 @@ std::string Narrow(const std::wstring& wide) {
     return utf8;
 }
 
-StagingFolderGuard::StagingFolderGuard(std::wstring path)
+std::string WithoutCarriageReturns(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
+FolderAside::FolderAside(std::wstring path)
     : m_path(std::move(path)), m_savedPath(m_path + L".saved-by-setup-tests") {
     if (PathExists(m_path)) {
         RemoveTreeForce(m_savedPath);
@@ -251,18 +257,18 @@ StagingFolderGuard::StagingFolderGuard(std::wstring path)
     }
 }
 
-StagingFolderGuard::~StagingFolderGuard() {
+FolderAside::~FolderAside() {
     RemoveTreeForce(m_path);
     if (m_saved) ::MoveFileW(m_savedPath.c_str(), m_path.c_str());
 }
 
-bool StagingFolderGuard::Clear() const { return !PathExists(m_path); }
+bool FolderAside::Clear() const { return !PathExists(m_path); }
 
 MediumFolder::MediumFolder() { RemoveTreeForce(Path()); }
 
 MediumFolder::~MediumFolder() { RemoveTreeForce(Path()); }
 
-std::wstring MediumFolder::Path() { return setup::LauncherDirectory(1000).value() + L"\\sl_dll"; }
+std::wstring MediumFolder::Path() { return BesideThisProgram(L"sl_dll"); }
 
 LinkMarkingListing::LinkMarkingListing(std::vector<std::wstring> links) : m_links(std::move(links)) {
     fw::SetDirectoryListing(this);
@@ -312,6 +318,35 @@ std::string UnixPathOf(const std::wstring& path) {
     return result;
 }
 
+std::wstring WindowsPathOf(const std::string& unixPath) {
+    std::wstring path = L"Z:" + Widen(unixPath);
+    for (wchar_t& c : path) {
+        if (c == L'/') c = L'\\';
+    }
+    return path;
+}
+
+std::wstring BesideThisProgram(const std::wstring& name) {
+    return setup::LauncherDirectory(1000).value() + L"\\" + name;
+}
+
+std::optional<std::wstring> EnvironmentValue(const std::wstring& name) {
+    const DWORD needed = ::GetEnvironmentVariableW(name.c_str(), nullptr, 0);
+    if (needed == 0) return std::nullopt;
+    std::vector<wchar_t> buffer(needed, L'\0');
+    const DWORD length = ::GetEnvironmentVariableW(name.c_str(), buffer.data(), needed);
+    return std::wstring(buffer.data(), length < needed ? length : 0);
+}
+
+ScopedEnvironmentVariable::ScopedEnvironmentVariable(const std::wstring& name, const std::wstring& value)
+    : m_name(name), m_previous(EnvironmentValue(name)) {
+    ::SetEnvironmentVariableW(name.c_str(), value.c_str());
+}
+
+ScopedEnvironmentVariable::~ScopedEnvironmentVariable() {
+    ::SetEnvironmentVariableW(m_name.c_str(), m_previous ? m_previous->c_str() : nullptr);
+}
+
 namespace {
 
 fw::UniqueKernelHandle LaunchProgram(const std::wstring& program, std::wstring commandLine, bool* started) {
@@ -336,10 +371,7 @@ bool WaitUntilTrue(const std::function<bool()>& condition) {
 // Starts a Unix program; Wine gives no handle to wait for, so callers wait
 // for its effect instead.
 bool StartUnixTool(const std::string& tool, const std::vector<std::string>& arguments) {
-    std::wstring program = L"Z:" + Widen(tool);
-    for (wchar_t& c : program) {
-        if (c == L'/') c = L'\\';
-    }
+    const std::wstring program = WindowsPathOf(tool);
     std::wstring commandLine = L"\"" + Widen(tool) + L"\"";
     for (const std::string& argument : arguments) commandLine += L" \"" + Widen(argument) + L"\"";
     bool started = false;
@@ -383,7 +415,7 @@ bool LetEveryoneWrite(const std::wstring& folder) {
 
 std::vector<std::string> LogLines() {
     std::vector<std::string> lines;
-    const std::string text = ReadFileBytes(L"c:\\setup.log");
+    const std::string text = ReadFileBytes(kLogPath);
     size_t begin = 0;
     for (size_t end; (end = text.find("\r\n", begin)) != std::string::npos; begin = end + 2) {
         lines.push_back(text.substr(begin, end - begin));

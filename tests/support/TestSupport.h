@@ -5,7 +5,9 @@
 #include <windows.h>
 
 #include <deque>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/FileSearch.h"
@@ -109,15 +111,25 @@ bool DeleteRegistryTree(HKEY root, const std::wstring& keyPath);
 // everything it opened.
 size_t CountOwnHandles();
 
-// A staging folder (C:\sl_dll unless told otherwise) of an earlier run is
-// put aside for the test and back afterwards; whatever the test leaves there
-// is removed.
-class StagingFolderGuard {
+// The machine-wide places the launcher writes to: its log, the staging
+// folder, the folder of its copy for the staging run, and the RunOnce value
+// that starts that copy.
+constexpr wchar_t kLogPath[] = L"c:\\setup.log";
+constexpr wchar_t kStagingFolder[] = L"C:\\sl_dll";
+constexpr wchar_t kLocalLauncherFolder[] = L"C:\\ProgramData\\SetupLauncher";
+constexpr wchar_t kRunOnceKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Runonce";
+constexpr wchar_t kRunOnceValue[] = L"sl_dll";
+
+// A folder of the machine that a test needs to own, such as C:\common: one
+// that is there already is put aside for the test and back afterwards;
+// whatever the test leaves there is removed.
+class FolderAside {
 public:
-    explicit StagingFolderGuard(std::wstring path = L"C:\\sl_dll");
-    ~StagingFolderGuard();
-    StagingFolderGuard(const StagingFolderGuard&) = delete;
-    StagingFolderGuard& operator=(const StagingFolderGuard&) = delete;
+    explicit FolderAside(std::wstring path);
+    ~FolderAside();
+    FolderAside(const FolderAside&) = delete;
+    FolderAside& operator=(const FolderAside&) = delete;
+    // Nothing is at the path (an earlier folder could not be put aside otherwise).
     bool Clear() const;
 
 private:
@@ -125,9 +137,12 @@ private:
     std::wstring m_savedPath;
     bool m_saved = false;
 };
-// The folder C:\ProgramData\SetupLauncher that holds the launcher's copy
-// for the staging run.
-constexpr wchar_t kLocalLauncherFolder[] = L"C:\\ProgramData\\SetupLauncher";
+
+// The staging folder (C:\sl_dll unless told otherwise) of an earlier run, put aside.
+class StagingFolderGuard : public FolderAside {
+public:
+    explicit StagingFolderGuard(std::wstring path = kStagingFolder) : FolderAside(std::move(path)) {}
+};
 
 // The sl_dll folder beside this test program, which stands in for the
 // launcher's medium: removed before and after.
@@ -164,6 +179,28 @@ private:
 // The Unix path of a Windows path under Wine (the last part need not exist);
 // empty elsewhere.
 std::string UnixPathOf(const std::wstring& path);
+// The Windows path of a Unix path under Wine: drive Z: is the Unix root.
+std::wstring WindowsPathOf(const std::string& unixPath);
+// A file or folder beside this test program, which stands in for the
+// launcher: its folder is the launcher directory the code under test sees.
+std::wstring BesideThisProgram(const std::wstring& name);
+
+// A variable of this program's environment; nothing when it is not set.
+std::optional<std::wstring> EnvironmentValue(const std::wstring& name);
+// Sets an environment variable of this process for its lifetime, so that a
+// process started meanwhile inherits it; the earlier value comes back after.
+class ScopedEnvironmentVariable {
+public:
+    ScopedEnvironmentVariable(const std::wstring& name, const std::wstring& value);
+    ~ScopedEnvironmentVariable();
+    ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+    ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+private:
+    std::wstring m_name;
+    std::optional<std::wstring> m_previous;
+};
+
 // Starts `program` with the whole `commandLine`; the process's handle, which
 // is empty when it did not start (and for a Unix program under Wine).
 fw::UniqueKernelHandle StartProgram(const std::wstring& program, std::wstring commandLine);
@@ -193,5 +230,8 @@ bool PathExists(const std::wstring& path);
 // UTF-8 text to and from wide text.
 std::wstring Widen(const std::string& utf8);
 std::string Narrow(const std::wstring& wide);
+// The text without its carriage returns, for comparing files that MSXML may
+// have written back with LF line ends.
+std::string WithoutCarriageReturns(std::string text);
 
 }  // namespace testing_support

@@ -3,9 +3,10 @@
 #include "AllocationFailure.h"
 #include "TestSupport.h"
 #include "app/Globals.h"
-#include "app/SetupStrings.h"
 #include "framework/ComPtr.h"
 
+using testing_support::kRunOnceKey;
+using testing_support::kRunOnceValue;
 using testing_support::LogLines;
 using testing_support::Narrow;
 using testing_support::PathExists;
@@ -17,7 +18,6 @@ const wchar_t kBrand[] = L"SetupTestBrand";
 const std::wstring kBrandKey = L"Software\\SetupTestBrand";
 const std::wstring kInstallKey = kBrandKey + L"\\pathInstallORB4";
 const std::wstring kKelbrinKey = L"Software\\Kelbrin\\pathInstallORB4";
-const std::wstring kRunOnceKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Runonce";
 
 // A run of CheckSetup as the launcher makes it: the brand file beside the
 // program (which stands in for the launcher), id_file in the current
@@ -42,7 +42,7 @@ protected:
         testing_support::DeleteRegistryTree(HKEY_LOCAL_MACHINE, kBrandKey);
     }
 
-    static std::wstring BrandFolder() { return setup::LauncherDirectory(1000).value() + L"\\brand"; }
+    static std::wstring BrandFolder() { return testing_support::BesideThisProgram(L"brand"); }
     std::string BrandLine() const {
         return "Loaded brand SetupTestBrand from " + Narrow(BrandFolder()) + "\\cd_cfg.ini.";
     }
@@ -188,7 +188,7 @@ TEST_F(CheckSetupTest, Code96ReadsTheKelbrinKeyAndDeletesNoMarker) {
 }
 
 TEST_F(CheckSetupTest, MediumWithSlDllStagesTheKnownLine) {
-    testing_support::RegistryValueGuard runOnce(HKEY_LOCAL_MACHINE, kRunOnceKey, L"sl_dll");
+    testing_support::RegistryValueGuard runOnce(HKEY_LOCAL_MACHINE, kRunOnceKey, kRunOnceValue);
     testing_support::StagingFolderGuard staging;
     testing_support::StagingFolderGuard localLauncher(testing_support::kLocalLauncherFolder);
     testing_support::MediumFolder slDll;
@@ -202,14 +202,14 @@ TEST_F(CheckSetupTest, MediumWithSlDllStagesTheKnownLine) {
     EXPECT_TRUE(PathExists(L"C:\\sl_dll\\a.dll"));
     // The staging run starts the launcher's local copy, not the medium's.
     const testing_support::RegistryValue value =
-        testing_support::QueryRegistryValue(HKEY_LOCAL_MACHINE, kRunOnceKey, L"sl_dll");
+        testing_support::QueryRegistryValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kRunOnceValue);
     EXPECT_EQ(value.bytes, testing_support::RegistryTextBytes(L"C:\\ProgramData\\SetupLauncher\\Setup.exe -truck"));
     EXPECT_TRUE(PathExists(L"C:\\ProgramData\\SetupLauncher\\Setup.exe"));
 }
 
 TEST_F(CheckSetupTest, MediumWithSlDllAndUnknownCodeShowsTheNumericBox) {
-    testing_support::RegistryValueGuard runOnce(HKEY_LOCAL_MACHINE, kRunOnceKey, L"sl_dll");
-    testing_support::DeleteRegistryValue(HKEY_LOCAL_MACHINE, kRunOnceKey, L"sl_dll");
+    testing_support::RegistryValueGuard runOnce(HKEY_LOCAL_MACHINE, kRunOnceKey, kRunOnceValue);
+    testing_support::DeleteRegistryValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kRunOnceValue);
     testing_support::StagingFolderGuard staging;
     testing_support::MediumFolder slDll;
     WriteFileBytes(testing_support::MediumFolder::Path() + L"\\a.dll", "a");
@@ -220,7 +220,7 @@ TEST_F(CheckSetupTest, MediumWithSlDllAndUnknownCodeShowsTheNumericBox) {
     EXPECT_FALSE(boxes.Boxes()[0].hasCaption);
     EXPECT_EQ(boxes.Boxes()[0].type, static_cast<UINT>(MB_OK));
     EXPECT_FALSE(PathExists(L"C:\\sl_dll"));
-    EXPECT_FALSE(testing_support::QueryRegistryValue(HKEY_LOCAL_MACHINE, kRunOnceKey, L"sl_dll").exists);
+    EXPECT_FALSE(testing_support::QueryRegistryValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kRunOnceValue).exists);
 }
 
 TEST_F(CheckSetupTest, LineSwitchMovesTheStagedFolderIntoTheLineFolder) {

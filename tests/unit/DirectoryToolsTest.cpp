@@ -21,12 +21,11 @@ using testing_support::ReadFileBytes;
 using testing_support::RemoveTreeForce;
 using testing_support::WriteFileBytes;
 using testing_support::LogLines;
+using testing_support::kLogPath;
 
 namespace {
 
 using testing_support::AllocationFailure;
-
-const std::wstring kLogPath = L"c:\\setup.log";
 
 DWORD Attributes(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()); }
 
@@ -45,7 +44,7 @@ class DirectoryToolsTest : public ::testing::Test {
 protected:
     void TearDown() override {
         theLog.CloseLog();
-        ::DeleteFileW(kLogPath.c_str());
+        ::DeleteFileW(kLogPath);
     }
 
     // source\a.dll, source\hidden.txt (hidden), source\readonly.txt (read-only),

@@ -1,33 +1,20 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 
 #include "TestSupport.h"
 #include "app/SetupManager.h"
-#include "app/SetupStrings.h"
 #include "framework/ComPtr.h"
 #include "framework/ExportCall.h"
 #include "framework/Library.h"
 
 using testing_support::ReadFileBytes;
+using testing_support::WithoutCarriageReturns;
 using testing_support::WriteFileBytes;
 
 namespace {
 
 // A build path of this machine as the Windows program sees it.
-std::wstring HostPath(const char* unixPath) {
-    std::wstring path = L"Z:" + testing_support::Widen(unixPath);
-    for (wchar_t& c : path) {
-        if (c == L'/') c = L'\\';
-    }
-    return path;
-}
-
-// MSXML may write LF where the file had CR LF; nothing else may change.
-std::string WithoutCarriageReturns(std::string text) {
-    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-    return text;
-}
+std::wstring HostPath(const char* unixPath) { return testing_support::WindowsPathOf(unixPath); }
 
 std::string LanguageDocument(const std::string& isoName, const std::string& code) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<root>\r\n\t<!-- kept -->\r\n\t<language ISOname=\"" +
@@ -157,7 +144,7 @@ protected:
         ::DeleteFileW(LibraryPath().c_str());
         ::SetEnvironmentVariableW(L"BRANDYU_CULTURE", nullptr);
     }
-    static std::wstring LibraryPath() { return setup::LauncherDirectory(1000).value() + L"\\brandyu.dll"; }
+    static std::wstring LibraryPath() { return testing_support::BesideThisProgram(L"brandyu.dll"); }
     static void Install(const char* double_) {
         ASSERT_TRUE(::CopyFileW(HostPath(double_).c_str(), LibraryPath().c_str(), FALSE)) << double_;
     }

@@ -4,7 +4,6 @@
 #include "TestSupport.h"
 #include "app/Globals.h"
 #include "app/SetupManager.h"
-#include "app/SetupStrings.h"
 
 using testing_support::WriteFileBytes;
 
@@ -16,7 +15,7 @@ protected:
     void SetUp() override { testing_support::RemoveTreeForce(BrandFolder()); }
     void TearDown() override { testing_support::RemoveTreeForce(BrandFolder()); }
 
-    static std::wstring BrandFolder() { return setup::LauncherDirectory(1000).value() + L"\\brand"; }
+    static std::wstring BrandFolder() { return testing_support::BesideThisProgram(L"brand"); }
     static void WriteIni(const std::string& text) { WriteFileBytes(BrandFolder() + L"\\cd_cfg.ini", text); }
 
     CSetupManager manager;

@@ -9,7 +9,7 @@ using testing_support::ReadFileBytes;
 
 namespace {
 
-const std::wstring kLogPath = L"c:\\setup.log";
+using testing_support::kLogPath;
 
 class SetupLogTest : public ::testing::Test {
 protected:
@@ -56,7 +56,7 @@ TEST_F(SetupLogTest, HardLinkIsNotWrittenThrough) {
     testing_support::SandboxFolder box(L"SetupLog");
     const std::wstring other = box / L"other.txt";
     testing_support::WriteFileBytes(other, "someone else's text\r\n");
-    ASSERT_TRUE(::CreateHardLinkW(kLogPath.c_str(), other.c_str(), nullptr));
+    ASSERT_TRUE(::CreateHardLinkW(kLogPath, other.c_str(), nullptr));
     {
         CSetupLog log;
         ASSERT_TRUE(log.OpenLog());
@@ -69,12 +69,12 @@ TEST_F(SetupLogTest, HardLinkIsNotWrittenThrough) {
 // A real folder is nobody's log: it is kept, even an empty one, and the run
 // goes on without a log.
 TEST_F(SetupLogTest, FolderOfThatNameIsKeptAndTheLogStaysClosed) {
-    ASSERT_TRUE(::CreateDirectoryW(kLogPath.c_str(), nullptr));
+    ASSERT_TRUE(::CreateDirectoryW(kLogPath, nullptr));
     CSetupLog log;
     EXPECT_FALSE(log.OpenLog());
     EXPECT_FALSE(log.m_bOpen);
     log.Log(L"goes nowhere");
-    EXPECT_EQ(::GetFileAttributesW(kLogPath.c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_EQ(::GetFileAttributesW(kLogPath), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
 }
 
 // What stands at the name is removed as itself: Wine makes no symbolic
@@ -112,7 +112,7 @@ TEST_F(SetupLogTest, SecondOpenKeepsTheFileAndItsLines) {
 TEST_F(SetupLogTest, OpenLogKeepsOtherProcessesOut) {
     CSetupLog log;
     ASSERT_TRUE(log.OpenLog());
-    HANDLE other = ::CreateFileW(kLogPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    HANDLE other = ::CreateFileW(kLogPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                  OPEN_EXISTING, 0, nullptr);
     EXPECT_EQ(other, INVALID_HANDLE_VALUE);
     EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
@@ -121,7 +121,7 @@ TEST_F(SetupLogTest, OpenLogKeepsOtherProcessesOut) {
 
 TEST_F(SetupLogTest, OpenFailsQuietlyWhileAnotherHolderLocksTheFile) {
     fw::UniqueFileHandle holder(
-        ::CreateFileW(kLogPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ::CreateFileW(kLogPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(holder);
     CSetupLog log;
     EXPECT_FALSE(log.OpenLog());

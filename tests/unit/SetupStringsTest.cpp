@@ -67,7 +67,7 @@ TEST(SetupStrings, LauncherPathThatFillsItsBufferIsNone) {
             EXPECT_EQ(lines, (std::vector<std::string>{failure, failure})) << "capacity " << c.capacity;
         }
     }
-    ::DeleteFileW(L"c:\\setup.log");
+    ::DeleteFileW(testing_support::kLogPath);
 }
 
 }  // namespace

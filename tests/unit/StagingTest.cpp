@@ -18,36 +18,17 @@ using testing_support::QueryRegistryValue;
 using testing_support::ReadFileBytes;
 using testing_support::RemoveTreeForce;
 using testing_support::WriteFileBytes;
+using testing_support::kLogPath;
+using testing_support::kRunOnceKey;
+using testing_support::kRunOnceValue;
+using testing_support::kStagingFolder;
 using testing_support::LogLines;
 using testing_support::MediumFolder;
 using testing_support::StagingFolderGuard;
 
 namespace {
 
-const std::wstring kRunOnceKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Runonce";
-const std::wstring kStagingFolder = L"C:\\sl_dll";
-const std::wstring kLogPath = L"c:\\setup.log";
 const wchar_t kStepVariable[] = L"SETUP_TESTS_STAGING_STEP";
-
-std::wstring EnvironmentText(const wchar_t* name) {
-    wchar_t value[512] = {};
-    const DWORD length = ::GetEnvironmentVariableW(name, value, 512);
-    return length < 512 ? std::wstring(value, length) : std::wstring();
-}
-
-// An environment variable set for its lifetime (child processes inherit it).
-class EnvironmentVariable {
-public:
-    EnvironmentVariable(const wchar_t* name, const std::wstring& value) : m_name(name) {
-        ::SetEnvironmentVariableW(name, value.c_str());
-    }
-    ~EnvironmentVariable() { ::SetEnvironmentVariableW(m_name, nullptr); }
-    EnvironmentVariable(const EnvironmentVariable&) = delete;
-    EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
-
-private:
-    const wchar_t* m_name;
-};
 
 // A copy of this test program placed at `program` and started there, so
 // that the launcher's own path is one the test chooses. The copy runs the
@@ -57,7 +38,7 @@ bool RunCopyOfThisProgram(const std::wstring& program, const std::wstring& step)
     testing_support::MakeFolders(fw::Dir(program));
     if (!::CopyFileW(fw::ModuleFileName(MAX_PATH).c_str(), program.c_str(), FALSE)) return false;
 
-    const EnvironmentVariable stepVariable(kStepVariable, step);
+    const testing_support::ScopedEnvironmentVariable stepVariable(kStepVariable, step);
     const fw::UniqueKernelHandle process =
         testing_support::StartProgram(program, L"\"" + program + L"\" --gtest_filter=StagingChildProcess.*");
     if (!process) return false;
@@ -77,9 +58,9 @@ protected:
         ASSERT_TRUE(testing_support::RegistryKeyExists(HKEY_LOCAL_MACHINE, kRunOnceKey));
         ASSERT_TRUE(stagingFolder.Clear());
         ASSERT_TRUE(localLauncher.Clear());
-        ::DeleteFileW(kLogPath.c_str());
+        ::DeleteFileW(kLogPath);
     }
-    void TearDown() override { ::DeleteFileW(kLogPath.c_str()); }
+    void TearDown() override { ::DeleteFileW(kLogPath); }
 
     // Neither staging folder is there.
     static void RemoveBothFolders() {
@@ -87,12 +68,12 @@ protected:
         RemoveTreeForce(testing_support::kLocalLauncherFolder);
     }
     static void SetRunOnceValue(const std::wstring& text) {
-        ASSERT_TRUE(testing_support::SetRegistryText(HKEY_LOCAL_MACHINE, kRunOnceKey, L"sl_dll", text));
+        ASSERT_TRUE(testing_support::SetRegistryText(HKEY_LOCAL_MACHINE, kRunOnceKey, kRunOnceValue, text));
     }
     // The text of the value "sl_dll", once its type and its terminator are
     // checked; a description of what is wrong otherwise.
     static std::wstring RunOnceText() {
-        const testing_support::RegistryValue value = QueryRegistryValue(HKEY_LOCAL_MACHINE, kRunOnceKey, L"sl_dll");
+        const testing_support::RegistryValue value = QueryRegistryValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kRunOnceValue);
         if (!value.exists) return L"<no value>";
         if (value.type != REG_SZ) return L"<not REG_SZ>";
         std::wstring text(value.bytes.size() / sizeof(wchar_t), L'\0');
@@ -111,7 +92,7 @@ protected:
         return start + std::wstring(length - start.size() - end.size(), L'p') + end;
     }
 
-    testing_support::RegistryValueGuard runOnce{HKEY_LOCAL_MACHINE, kRunOnceKey, L"sl_dll"};
+    testing_support::RegistryValueGuard runOnce{HKEY_LOCAL_MACHINE, kRunOnceKey, kRunOnceValue};
     StagingFolderGuard stagingFolder;
     StagingFolderGuard localLauncher{testing_support::kLocalLauncherFolder};
     testing_support::SandboxFolder sandbox{L"Staging"};
@@ -121,7 +102,7 @@ protected:
 // The step a copy of this program performs when a staging test starts it;
 // in an ordinary run it has nothing to do.
 TEST(StagingChildProcess, PerformsTheStepItsParentAsksFor) {
-    const std::wstring step = EnvironmentText(kStepVariable);
+    const std::wstring step = testing_support::EnvironmentValue(kStepVariable).value_or(std::wstring());
     if (step.empty()) GTEST_SKIP() << "runs only in a copy started by the staging tests";
     CSetupManager manager;
     if (step == L"CopyLP") {
