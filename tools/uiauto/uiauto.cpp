@@ -416,17 +416,34 @@ HWND FocusedWindow(HWND dialog) {
     return info.hwndFocus;
 }
 
-bool PostKeyMessage(HWND dialog, UINT message, UINT virtualKey) {
-    HWND target = FocusedWindow(dialog);
-    if (!target) target = dialog;
+namespace {
+
+// The control that has the focus in the dialog's thread, or the dialog.
+HWND KeyTarget(HWND dialog) {
+    const HWND focused = FocusedWindow(dialog);
+    return focused ? focused : dialog;
+}
+
+bool PostKeyMessageTo(HWND target, UINT message, UINT virtualKey) {
     const LPARAM scanCode = static_cast<LPARAM>(::MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC)) << 16;
     // Repeat count 1; a key-up also carries the previous-state and transition bits.
     const LPARAM flags = message == WM_KEYUP ? static_cast<LPARAM>(0xC0000000u) : 0;
     return ::PostMessageW(target, message, virtualKey, 1 | scanCode | flags) != FALSE;
 }
 
+}  // namespace
+
+bool PostKeyMessage(HWND dialog, UINT message, UINT virtualKey) {
+    return PostKeyMessageTo(KeyTarget(dialog), message, virtualKey);
+}
+
 bool PressKey(HWND dialog, UINT virtualKey) {
-    return PostKeyMessage(dialog, WM_KEYDOWN, virtualKey) && PostKeyMessage(dialog, WM_KEYUP, virtualKey);
+    // Both halves go to the window that had the focus when the key went down.
+    // A key that closes the dialog on its key-down (Escape) may leave no
+    // window for the key-up: the press still happened.
+    const HWND target = KeyTarget(dialog);
+    if (!PostKeyMessageTo(target, WM_KEYDOWN, virtualKey)) return false;
+    return PostKeyMessageTo(target, WM_KEYUP, virtualKey) || !::IsWindow(target);
 }
 
 bool PressCloseBox(HWND window) { return ::PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0) != FALSE; }

@@ -107,7 +107,8 @@ HWND FocusedWindow(HWND dialog);
 // dialog's thread that has the focus (the dialog when none has), so it passes
 // the launcher's own message loop like a typed key.
 bool PostKeyMessage(HWND dialog, UINT message, UINT virtualKey);
-// A whole key press: key-down, then key-up.
+// A whole key press: key-down, then key-up, both to the control that had
+// the focus; true also when the key-down closed that window.
 bool PressKey(HWND dialog, UINT virtualKey);
 // Posts the close box's command (WM_SYSCOMMAND SC_CLOSE).
 bool PressCloseBox(HWND window);
