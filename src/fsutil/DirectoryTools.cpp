@@ -83,9 +83,11 @@ bool CDirectoryTools::CopyEntries(const std::wstring& source, const std::wstring
     });
 }
 
-bool CDirectoryTools::DeleteTree(const std::wstring& directory) {
+bool CDirectoryTools::DeleteTree(const std::wstring& directory) { return DeleteTreeWith(directory, fw::DeleteOneFile); }
+
+bool CDirectoryTools::DeleteTreeWith(const std::wstring& directory, FileDeleter deleteFile) {
     try {
-        return DeleteEntries(directory);
+        return DeleteEntries(directory, deleteFile);
     } catch (const std::exception&) {
         return false;
     } catch (const fw::CFileError&) {
@@ -93,14 +95,14 @@ bool CDirectoryTools::DeleteTree(const std::wstring& directory) {
     }
 }
 
-bool CDirectoryTools::DeleteEntries(const std::wstring& directory) {
+bool CDirectoryTools::DeleteEntries(const std::wstring& directory, FileDeleter deleteFile) {
     const DWORD attributes = Listing().Attributes(directory);
     if (IsLink(attributes)) return RemoveLink(directory, attributes);
 
     const bool emptied = Listing().ForEachEntry(directory, [&](const fw::CDirectoryEntry& entry) {
         const std::wstring path = fw::Join(directory, entry.name);
         if (entry.IsReparsePoint()) return RemoveLink(path, entry.attributes);
-        return entry.IsDirectory() ? DeleteTree(path) : ::DeleteFileW(path.c_str()) != FALSE;
+        return entry.IsDirectory() ? DeleteEntries(path, deleteFile) : deleteFile(path);
     });
     // The search is closed by now, before its directory goes.
     return emptied && ::RemoveDirectoryW(directory.c_str()) != FALSE;
@@ -140,11 +142,11 @@ bool CDirectoryTools::RemovePath(const std::wstring& path) {
     if (IsLink(attributes)) {
         RemoveLink(path, attributes);
     } else if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        ArchiveTree(path);
-        CDirectoryTools().DeleteTree(path);
+        // Whoever made the folder may have put hard links to anyone's files
+        // in it: they are deleted by name, never re-attributed.
+        DeleteTreeWith(path, fw::DeleteFileItself);
     } else if (attributes != INVALID_FILE_ATTRIBUTES) {
-        ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        ::DeleteFileW(path.c_str());
+        fw::DeleteFileItself(path);
     }
     // What kept the entry stays the last error.
     const DWORD error = ::GetLastError();

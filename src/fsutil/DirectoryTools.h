@@ -36,8 +36,10 @@ public:
     // clears read-only, hidden and system); directories and links keep theirs.
     static void ArchiveTree(const std::wstring& directory);
     // Removes whatever stands at `path`: a link as itself, a file or a folder
-    // tree whatever their attributes. True when nothing stands there after;
-    // otherwise the last error is what kept it.
+    // tree also when read-only (but a read-only file with another name, a
+    // hard link, keeps it). No file's attributes change anywhere else. True
+    // when nothing stands there after; otherwise the last error is what kept
+    // it.
     static bool RemovePath(const std::wstring& path);
     // Creates the folder `path` with `security`; false (with the system's
     // error as the last error) when anything stands there already, even a
@@ -49,6 +51,8 @@ public:
     static std::wstring ParentPath(const std::wstring& path);
 
 private:
+    using FileDeleter = bool (*)(const std::wstring& path);
     bool CopyEntries(const std::wstring& source, const std::wstring& target, fw::CFailure& failure);
-    bool DeleteEntries(const std::wstring& directory);
+    static bool DeleteTreeWith(const std::wstring& directory, FileDeleter deleteFile);
+    static bool DeleteEntries(const std::wstring& directory, FileDeleter deleteFile);
 };

@@ -360,6 +360,37 @@ TEST_F(DirectoryToolsTest, RemovePathClearsWhateverStandsThere) {
     }
 }
 
+// A folder that someone else made may hold hard links to files anywhere:
+// their names go (when they can), but the files they share keep their
+// attributes and content. A read-only one cannot go without changing the
+// shared file, so the folder stays.
+TEST_F(DirectoryToolsTest, RemovePathChangesNoFileThroughAHardLink) {
+    const struct {
+        const char* name;
+        DWORD attributes;
+        bool removed;
+    } cases[] = {
+        {"a hard link to a plain file", FILE_ATTRIBUTE_NORMAL, true},
+        {"a hard link to a hidden system file", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, true},
+        {"a hard link to a read-only file", FILE_ATTRIBUTE_READONLY, false},
+    };
+    for (const auto& c : cases) {
+        const std::wstring path = sandbox / L"staging";
+        const std::wstring elsewhere = sandbox / L"elsewhere.dll";
+        MakeFile(elsewhere, "E", c.attributes);
+        const DWORD before = Attributes(elsewhere);
+        MakeFile(path + L"\\own.dll", "O", FILE_ATTRIBUTE_READONLY);
+        ASSERT_TRUE(::CreateHardLinkW((path + L"\\link.dll").c_str(), elsewhere.c_str(), nullptr)) << c.name;
+
+        EXPECT_EQ(CDirectoryTools::RemovePath(path), c.removed) << c.name;
+        EXPECT_EQ(PathExists(path), !c.removed) << c.name;
+        EXPECT_EQ(Attributes(elsewhere), before) << c.name;
+        EXPECT_EQ(ReadFileBytes(elsewhere), "E") << c.name;
+        RemoveTreeForce(path);
+        RemoveTreeForce(elsewhere);
+    }
+}
+
 // A link standing there is removed as itself: what it points to keeps its
 // content and attributes (the real folder standing in for the link is not
 // empty, so here its removal fails).
