@@ -35,23 +35,15 @@ SecurityToKeep SecurityToKeepOf(PSECURITY_DESCRIPTOR original) {
 }
 
 bool CFileIdentity::Read(const std::wstring& path) {
-    const UniqueFileHandle entry(::CreateFileW(path.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
-                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    const UniqueFileHandle entry = OpenAsItself(path, READ_CONTROL | FILE_READ_ATTRIBUTES);
     BY_HANDLE_FILE_INFORMATION information;
     if (!entry || !::GetFileInformationByHandle(entry.Get(), &information)) return false;
     if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         ::SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    const DWORD error = ::GetSecurityInfo(entry.Get(), SE_FILE_OBJECT, kDescriptorParts, nullptr, nullptr, nullptr,
-                                          nullptr, &descriptor);
-    if (error != ERROR_SUCCESS) {
-        ::SetLastError(error);
-        return false;
-    }
-    m_descriptor.Reset(descriptor);
+    m_security = CSecurityDescriptor::OfObject(entry.Get(), kDescriptorParts);
+    if (!m_security.IsValid()) return false;
     m_attributes = information.dwFileAttributes;
     return true;
 }
@@ -62,7 +54,7 @@ DWORD CFileIdentity::AttributesToKeep() const {
 }
 
 bool CFileIdentity::ApplySecurityTo(HANDLE file) const {
-    SecurityToKeep keep = SecurityToKeepOf(m_descriptor.Get());
+    SecurityToKeep keep = SecurityToKeepOf(m_security.Get());
     DWORD error = ::SetSecurityInfo(file, SE_FILE_OBJECT, keep.information, keep.owner, keep.group, keep.dacl, nullptr);
     if (error == ERROR_INVALID_OWNER) {
         keep.information &= ~OWNER_SECURITY_INFORMATION;

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "framework/Handles.h"
+#include "framework/Security.h"
 
 namespace fw {
 
@@ -47,7 +47,7 @@ public:
 
 private:
     DWORD m_attributes = 0;
-    UniqueLocalMemory m_descriptor;
+    CSecurityDescriptor m_security;
 };
 
 }  // namespace fw

@@ -4,16 +4,13 @@
 #include <sddl.h>
 
 namespace fw {
-namespace {
 
-// Opened as itself: a link is not followed, and a folder opens like a file.
 UniqueFileHandle OpenAsItself(const std::wstring& path, DWORD access) {
+    // A folder opens like a file.
     return UniqueFileHandle(::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                           nullptr, OPEN_EXISTING,
                                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
-
-}  // namespace
 
 bool ReadFileFacts(const std::wstring& path, CFileFacts& facts) {
     const UniqueFileHandle file = OpenAsItself(path, 0);
@@ -33,13 +30,19 @@ CSecurityDescriptor CSecurityDescriptor::FromSddl(const wchar_t* sddl) {
 }
 
 CSecurityDescriptor CSecurityDescriptor::OfPath(const std::wstring& path) {
-    CSecurityDescriptor descriptor;
     const UniqueFileHandle object = OpenAsItself(path, READ_CONTROL);
-    if (!object) return descriptor;
+    if (!object) return CSecurityDescriptor();
+    return OfObject(object.Get(), OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION);
+}
+
+CSecurityDescriptor CSecurityDescriptor::OfObject(HANDLE object, SECURITY_INFORMATION parts) {
+    CSecurityDescriptor descriptor;
     PSECURITY_DESCRIPTOR read = nullptr;
-    if (::GetSecurityInfo(object.Get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                          nullptr, nullptr, nullptr, nullptr, &read) == ERROR_SUCCESS) {
+    const DWORD error = ::GetSecurityInfo(object, SE_FILE_OBJECT, parts, nullptr, nullptr, nullptr, nullptr, &read);
+    if (error == ERROR_SUCCESS) {
         descriptor.m_memory.Reset(read);
+    } else {
+        ::SetLastError(error);
     }
     return descriptor;
 }

@@ -13,6 +13,9 @@
 
 namespace fw {
 
+// Opens the file or folder at `path` as itself: a link is not followed.
+UniqueFileHandle OpenAsItself(const std::wstring& path, DWORD access);
+
 struct CFileFacts {
     DWORD attributes;
     DWORD links;  // the number of names (hard links) the file has
@@ -36,6 +39,10 @@ public:
     // The owner and DACL of the file or folder at `path`, opened as itself
     // even when it is a link; invalid when it cannot be opened or read.
     static CSecurityDescriptor OfPath(const std::wstring& path);
+    // The `parts` of the descriptor of an open file or folder (opened with
+    // READ_CONTROL); invalid, with the system's error as the last error,
+    // when they cannot be read.
+    static CSecurityDescriptor OfObject(HANDLE object, SECURITY_INFORMATION parts);
 
     bool IsValid() const { return m_memory.IsValid(); }
     PSECURITY_DESCRIPTOR Get() const { return m_memory.Get(); }
