@@ -6,6 +6,7 @@
 
 #include "framework/FileSecurity.h"
 #include "framework/Handles.h"
+#include "framework/Text.h"
 
 namespace fw {
 namespace {
@@ -22,8 +23,8 @@ public:
         static LONG s_counter = 0;
         DWORD error = ERROR_FILE_EXISTS;
         for (int attempt = 0; attempt < kTemporaryNameAttempts && error == ERROR_FILE_EXISTS; ++attempt) {
-            const std::wstring path = target + L"." + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                                      std::to_wstring(::InterlockedIncrement(&s_counter)) + L".tmp";
+            const std::wstring path = target + Format(L".%lu-%ld.tmp", ::GetCurrentProcessId(),
+                                                      ::InterlockedIncrement(&s_counter));
             m_file.Reset(::CreateFileW(path.c_str(), kAccess, 0, nullptr, CREATE_NEW, attributes, nullptr));
             if (m_file) {
                 m_strPath = path;

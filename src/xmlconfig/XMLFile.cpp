@@ -28,11 +28,7 @@ constexpr UINT kAscii = 20127;
 // Files larger than this are not read: no configuration file comes near it.
 constexpr LONGLONG kMaxFileSize = 64LL * 1024 * 1024;
 
-std::wstring HexCode(long code) {
-    wchar_t text[16];
-    std::swprintf(text, 16, L"0x%08lX", static_cast<unsigned long>(code));
-    return text;
-}
+std::wstring HexCode(long code) { return fw::Format(L"0x%08lX", static_cast<unsigned long>(code)); }
 
 // The path is added where the document's file is known.
 [[noreturn]] void Fail(const std::wstring& what, HRESULT hr, const std::wstring& path = std::wstring()) {
@@ -221,7 +217,7 @@ bool EncodeSingleByte(UINT codePage, const wchar_t* units, int count, unsigned c
     const int length =
         ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, units, count, out, sizeof(out), nullptr, &usedDefault);
     if (length == 0 && ::GetLastError() == ERROR_INVALID_PARAMETER) {
-        Fail(L"The code page " + std::to_wstring(codePage) + L" is not available",
+        Fail(fw::Format(L"The code page %u is not available", codePage),
              HRESULT_FROM_WIN32(ERROR_INVALID_PARAMETER));
     }
     if (length != 1 || usedDefault) return false;
