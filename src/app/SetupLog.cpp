@@ -44,7 +44,10 @@ void CSetupLog::TraceLine(const std::wstring& line) {
     if (!m_bOpen) return;
     std::string bytes = ToLogBytes(line);
     bytes.push_back('\n');
+    // Each line reaches the system as it is written: a run that crashes or
+    // is ended by force leaves every line it wrote.
     WriteBytes(bytes);
+    Flush();
 }
 
 void CSetupLog::CloseLog() {

@@ -16,7 +16,8 @@ public:
     // this process while it is open. TRUE when the log is open (also when it
     // already was).
     BOOL OpenLog();
-    // Formats one line (wide printf conventions) and writes it with CR LF.
+    // Formats one line (wide printf conventions) and writes it with CR LF,
+    // handed to the system at once (nothing waits in a buffer across lines).
     // Characters above U+00FF are written as '?'. Does nothing while closed.
     void Log(const wchar_t* format, ...);
     // The lower layers' progress lines go to the log as they are.

@@ -61,4 +61,6 @@ bool CTextFile::WriteBytes(const std::string& bytes) {
     return std::fwrite(bytes.data(), 1, bytes.size(), m_file.Get()) == bytes.size();
 }
 
+bool CTextFile::Flush() { return m_file && std::fflush(m_file.Get()) == 0; }
+
 }  // namespace fw

@@ -41,6 +41,9 @@ public:
     // Writes bytes as they are (text mode turns "\n" into CR LF) and answers
     // whether all of them were written.
     bool WriteBytes(const std::string& bytes);
+    // Hands what is buffered to the system, which keeps it should the
+    // process end by force; not a write through to the disk.
+    bool Flush();
 
 private:
     UniqueStdioFile m_file;

@@ -192,8 +192,10 @@ void CLanguageDlg::OnClickedOk() {
     std::wstring text = theManager.GetConfirmationMessage(m_wLanguage);
     text = setup::ReplaceAll(text, L"[language]", m_cboLanguage.GetLBText(selected));
     const int answer = fw::AppMessageBox(text, MB_YESNO | MB_ICONWARNING);
-    // Enter still down: the box took its key-down, and its key-up is to come.
-    m_bEnterUpOfBoxPending = fw::IsKeyDown(VK_RETURN);
+    // The box took an Enter key-down, and its key-up is yet to reach the
+    // dialog: the key is still down, or its key-up already waits in the
+    // queue (the key state of some runtimes runs ahead of the queue).
+    m_bEnterUpOfBoxPending = fw::IsKeyDown(VK_RETURN) || fw::IsKeyUpWaiting(VK_RETURN);
     if (answer != IDYES) return;
     theManager.SetLanguageOption(m_wLanguage);
     theManager.LaunchSetup();

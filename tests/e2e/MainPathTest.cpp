@@ -682,4 +682,24 @@ TEST_P(MainPathLauncherDirectory, StartsTheInstallerBesideTheLauncher) {
 INSTANTIATE_TEST_SUITE_P(Cases, MainPathLauncherDirectory, ::testing::ValuesIn(kDirectoryCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --- A run ended by force -------------------------------------------------------
+
+class MainPathEndedByForce : public LauncherTest {};
+
+TEST_F(MainPathEndedByForce, LogKeepsEveryLineWrittenBeforeTheEnd) {
+    StartFromRoot(kFiveLanguages, "it_IT");
+    ASSERT_NE(WaitForDialog(), nullptr) << "no language dialog; the launcher shows " << WhatItShows();
+    // Ended as "End task" or a crash would end it, with the dialog up.
+    m_launcher.reset();
+
+    // The system lets go of the file once the process is gone.
+    std::string log;
+    uiauto::WaitUntil([&] { return !(log = testing_support::ReadFileBytes(testing_support::kLogPath)).empty(); },
+                      kNothingHappensWait);
+    EXPECT_EQ(log,
+              "Loaded brand E2eBrand from E:\\brand\\cd_cfg.ini.\r\n"
+              "Installazione :60\r\n"
+              "Starting languages dialog.\r\n");
+}
+
 }  // namespace
