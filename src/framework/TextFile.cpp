@@ -61,4 +61,13 @@ bool CTextFile::WriteBytes(const std::string& bytes) {
     return std::fwrite(bytes.data(), 1, bytes.size(), m_file.Get()) == bytes.size();
 }
 
+bool ReadTextLines(const std::wstring& path, std::vector<std::wstring>& lines, CFileError* error) {
+    lines.clear();
+    CTextFile file;
+    if (!file.Open(path, CTextFile::modeRead, error)) return false;
+    std::wstring line;
+    while (file.ReadLine(line)) lines.push_back(line);
+    return true;
+}
+
 }  // namespace fw
