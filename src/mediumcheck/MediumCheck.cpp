@@ -82,7 +82,7 @@ private:
     }
 
     // The lines of an 8-bit text file; false, after an error, when it cannot be read.
-    bool ReadLines(const std::wstring& name, std::vector<std::wstring>& lines) const {
+    bool ReadLines(const std::wstring& name, std::vector<std::wstring>& lines) {
         fw::CFileError error;
         if (fw::ReadTextLines(PathOf(name), lines, &error)) return true;
         const fw::CFileError::Cause cause = error.GetCause();
