@@ -105,7 +105,8 @@ private:
             m_findings.Warning(name, L"not signed (Authenticode)");
         } else if (signature.status == fw::SignatureStatus::NotTrusted) {
             const std::wstring result = Format(L"0x%08lX", static_cast<unsigned long>(signature.result));
-            m_findings.Warning(name, WithSystemText(L"its signature is not valid or not trusted here, " + result,
+            m_findings.Warning(name, WithSystemText(L"the signature is not valid or not trusted on this machine (" +
+                                                        result + L")",
                                                     static_cast<DWORD>(signature.result)));
         }
     }
@@ -155,28 +156,11 @@ private:
         std::map<long, size_t> firstLineOf;
         std::vector<ListedLanguage> listed;
         for (const LanguageListLine& line : languages::ReadLanguageList(lines)) {
-            const std::wstring where = L"line " + Number(static_cast<long>(line.number));
-            if (!line.IsListed()) {
-                if (line.kind != LineKind::Blank) {
-                    m_findings.Warning(name, where + L" is skipped: " + WhySkipped(line, lines[line.number - 1]));
-                }
-                continue;
+            if (line.IsListed()) {
+                CheckListedLine(name, line, firstLineOf, listed);
+            } else if (line.kind != LineKind::Blank) {
+                m_findings.Warning(name, LineName(line) + L" is skipped: " + WhySkipped(line, lines[line.number - 1]));
             }
-            const auto first = firstLineOf.emplace(line.value, line.number);
-            if (!first.second) {
-                m_findings.Warning(name, where + L": " + Number(line.value) + L" is listed again (first on line " +
-                                             Number(static_cast<long>(first.first->second)) + L")");
-                continue;
-            }
-            const std::wstring languageName = fw::SystemLanguageName(line.Language());
-            if (languageName.empty()) {
-                m_findings.Error(name, where + L": " + Number(line.value) +
-                                           L" is no language the system knows: its entry would have no name");
-                continue;
-            }
-            const bool known = std::any_of(listed.begin(), listed.end(),
-                                           [&](const ListedLanguage& other) { return other.language == line.Language(); });
-            if (!known) listed.push_back({line.Language(), languageName});
         }
         if (firstLineOf.empty()) {
             m_findings.Error(name, L"lists no language");
@@ -188,6 +172,30 @@ private:
                                          L"is preselected");
         }
         CheckConfirmationTexts(listed);
+    }
+
+    static std::wstring LineName(const LanguageListLine& line) {
+        return L"line " + Number(static_cast<long>(line.number));
+    }
+
+    // A listed value: reported when it is repeated or no language; a language
+    // met for the first time joins `listed`.
+    void CheckListedLine(const std::wstring& name, const LanguageListLine& line, std::map<long, size_t>& firstLineOf,
+                         std::vector<ListedLanguage>& listed) {
+        const auto first = firstLineOf.emplace(line.value, line.number);
+        if (!first.second) {
+            m_findings.Warning(name, LineName(line) + L": " + Number(line.value) + L" is listed again (first on line " +
+                                         Number(static_cast<long>(first.first->second)) + L")");
+            return;
+        }
+        const std::wstring languageName = fw::SystemLanguageName(line.Language());
+        if (languageName.empty()) {
+            m_findings.Error(name, LineName(line) + L": " + Number(line.value) +
+                                       L" is no language the system knows: its entry would have no name");
+            return;
+        }
+        const auto sameLanguage = [&](const ListedLanguage& other) { return other.language == line.Language(); };
+        if (std::none_of(listed.begin(), listed.end(), sameLanguage)) listed.push_back({line.Language(), languageName});
     }
 
     static std::wstring WhySkipped(const LanguageListLine& line, const std::wstring& text) {

@@ -124,8 +124,8 @@ TEST_F(MediumCheckTest, SoundMediumHasNoErrorAndExitsWithZero) {
     ASSERT_TRUE(run.program.ended);
     EXPECT_EQ(run.program.exitCode, 0u) << run.Text();
     // The test's launcher is not signed; nothing else is wrong.
-    EXPECT_EQ(run.lines, (std::vector<std::string>{"warning: Setup.exe: not signed (Authenticode)", "0 errors, 1 warning"}))
-        << run.Text();
+    const std::vector<std::string> expected = {"warning: Setup.exe: not signed (Authenticode)", "0 errors, 1 warning"};
+    EXPECT_EQ(run.lines, expected) << run.Text();
     EXPECT_TRUE(run.program.errors.empty()) << run.program.errors;
 }
 
@@ -165,12 +165,16 @@ TEST_F(MediumCheckTest, EachFaultGivesItsLineAndExitCode) {
         {"LanguageShowsThe2057Text", [](auto& m) { m.Write(L"brand\\langs.txt", "1040\r\n2057\r\n1031\r\n"); }, 0,
          "warning: brand\\cd_cfg.ini: no [msg] text for " + german + ": the 2057 text is shown"},
         {"ProductNameMissing",
-         [](auto& m) { m.Write(L"brand\\cd_cfg.ini", std::string(kRegistry) + "[Display]\r\nDisplayVersion=4\r\n" + kMessages); },
+         [](auto& m) {
+             m.Write(L"brand\\cd_cfg.ini", std::string(kRegistry) + "[Display]\r\nDisplayVersion=4\r\n" + kMessages);
+         },
          0,
          "warning: brand\\cd_cfg.ini: [msg] 1040 uses [ProductName] but [Setup] ProductName is missing or empty: "
          "nothing is shown in its place"},
         {"DisplayVersionMissing",
-         [](auto& m) { m.Write(L"brand\\cd_cfg.ini", std::string(kRegistry) + "[Setup]\r\nProductName=Z\r\n" + kMessages); },
+         [](auto& m) {
+             m.Write(L"brand\\cd_cfg.ini", std::string(kRegistry) + "[Setup]\r\nProductName=Z\r\n" + kMessages);
+         },
          0,
          "warning: brand\\cd_cfg.ini: [msg] 2057 uses [DisplayVersion] but [Display] DisplayVersion is missing or "
          "empty: nothing is shown in its place"},
@@ -288,8 +292,9 @@ std::map<std::wstring, std::string> Snapshot(const std::wstring& folder) {
         const std::wstring path = fw::Join(folder, entry.name);
         WIN32_FILE_ATTRIBUTE_DATA data{};
         ::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
-        std::string facts = std::to_string(entry.attributes) + " " + std::to_string(data.ftLastWriteTime.dwLowDateTime) +
-                            " " + std::to_string(data.ftLastWriteTime.dwHighDateTime);
+        const FILETIME written = data.ftLastWriteTime;
+        std::string facts = std::to_string(entry.attributes) + " " + std::to_string(written.dwLowDateTime) + " " +
+                            std::to_string(written.dwHighDateTime);
         if (entry.IsDirectory()) {
             for (const auto& below : Snapshot(path)) entries.insert(below);
         } else {
