@@ -18,8 +18,34 @@ constexpr wchar_t kBrandFile[] = L"\\brand\\cd_cfg.ini";
 constexpr wchar_t kLanguageList[] = L"\\brand\\langs.txt";
 constexpr wchar_t kMediumStagingFolder[] = L"\\sl_dll";
 constexpr wchar_t kInstaller[] = L"\\data1.exe";
+// Read from the current directory, which is the medium's root when the
+// launcher is started from there.
+constexpr wchar_t kIdFile[] = L"id_file";
+// The brand library, loaded by its bare name, and the one function it is asked.
+constexpr wchar_t kBrandLibrary[] = L"brandyu.dll";
+constexpr char kBrandLibraryFunction[] = "GetLang";
 // The folder below %ProgramData% that holds the staging run's launcher.
 constexpr wchar_t kLocalLauncherSubfolder[] = L"\\SetupLauncher";
+
+// ---- brand\cd_cfg.ini ----------------------------------------------------------
+// A value of the file: its section and its key.
+struct ProfileKey {
+    const wchar_t* section;
+    const wchar_t* key;
+};
+// The brand, and the one taken when the file does not name it.
+constexpr ProfileKey kBrandKey{L"Registry", L"Brand_new"};
+constexpr wchar_t kDefaultBrand[] = L"zantorORB4";
+// The confirmation texts, one per language, keyed by its decimal identifier.
+constexpr wchar_t kMessageSection[] = L"msg";
+constexpr ProfileKey kProductNameKey{L"Setup", L"ProductName"};
+constexpr ProfileKey kDisplayVersionKey{L"Display", L"DisplayVersion"};
+
+// ---- Languages -----------------------------------------------------------------
+// English (United Kingdom): the dialog's choice when the system's language is
+// not listed, and the language whose texts stand in for a language without
+// texts of its own (the dialog's and the confirmation's).
+constexpr WORD kFallbackLanguage = 2057;
 
 // ---- Registry ---------------------------------------------------------------
 constexpr wchar_t kRunOnceKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Runonce";

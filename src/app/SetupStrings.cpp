@@ -35,16 +35,6 @@ std::wstring TrimWhiteSpace(std::wstring text) {
     return text;
 }
 
-std::wstring ReplaceAll(std::wstring text, const std::wstring& what, const std::wstring& with) {
-    if (what.empty()) return text;
-    size_t at = 0;
-    while ((at = text.find(what, at)) != std::wstring::npos) {
-        text.replace(at, what.size(), with);
-        at += with.size();
-    }
-    return text;
-}
-
 bool IsAbsolutePath(const std::wstring& path) {
     const auto isLetter = [](wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); };
     if (path.size() >= 3 && isLetter(path[0]) && path[1] == L':' && path[2] == L'\\') return true;

@@ -17,8 +17,6 @@ std::wstring UpperAscii(std::wstring text);
 bool EqualsNoCaseAscii(const std::wstring& a, const std::wstring& b);
 // Removes trailing, then leading white space (the C runtime's wide test).
 std::wstring TrimWhiteSpace(std::wstring text);
-// Replaces every occurrence of `what`; inserted text is not searched again.
-std::wstring ReplaceAll(std::wstring text, const std::wstring& what, const std::wstring& with);
 // True for a path that names its place whatever the current drive and
 // directory are: a drive letter, a colon and a backslash (C:\ORB4), or a
 // network share (\\server\share, \\server\share\ORB4). Relative paths
@@ -26,9 +24,10 @@ std::wstring ReplaceAll(std::wstring text, const std::wstring& what, const std::
 // (%ProgramFiles%\ORB4) and the \\.\ and \\?\ namespaces are not.
 bool IsAbsolutePath(const std::wstring& path);
 
-// Wide printf formatting, the framework's.
+// Wide printf formatting and replacement, the framework's.
 using fw::Format;
 using fw::FormatV;
+using fw::ReplaceAll;
 
 // The launcher's own program path read into a buffer of `capacity`
 // characters. Nothing when it does not fit whole (the log says so): the

@@ -2,11 +2,13 @@
 // installation run (installation code, vehicle line, the earlier
 // installation's marker, staging for the next start, the language).
 #include <string>
+#include <vector>
 
 #include "app/FailureLog.h"
 #include "app/Globals.h"
 #include "app/Locations.h"
 #include "app/SetupStrings.h"
+#include "environment/InstallationCode.h"
 #include "environment/RegistryAccess.h"
 #include "environment/StagingFolder.h"
 #include "framework/FileError.h"
@@ -21,8 +23,6 @@
 namespace {
 
 using locations::kStagingFolder;
-
-constexpr wchar_t kDefaultBrand[] = L"zantorORB4";
 
 // The line switches of the staging run, in the order they are tested.
 struct LineSwitch {
@@ -42,47 +42,16 @@ const LineSwitch* FindLineSwitch(const std::wstring& commandLine) {
     return nullptr;
 }
 
-// Installation codes and the vehicle line each one installs.
-struct InstallationCode {
-    const wchar_t* code;
-    const wchar_t* lineSwitch;
-};
-const InstallationCode kInstallationCodes[] = {
-    {L"60", L" -car"},   {L"70", L" -car"},   {L"98", L" -car"},  {L"99", L" -car"},
-    {L"61", L" -truck"}, {L"71", L" -truck"}, {L"96", L" -truck"},
-    {L"62", L" -bike"},  {L"72", L" -bike"},
-};
-
-std::wstring LineSwitchOfCode(const std::wstring& code) {
-    for (const InstallationCode& entry : kInstallationCodes) {
-        if (code == entry.code) return entry.lineSwitch;
-    }
-    return std::wstring();
-}
-
-// The code of one id_file line: the first "idp=" must not open the line; one
-// character after it is skipped, and the next two are the code.
-bool CodeOfIdLine(const std::wstring& line, std::wstring& code) {
-    const size_t at = line.find(L"idp=");
-    if (at == std::wstring::npos || at == 0) return false;
-    const size_t start = at + 5;
-    code = start < line.size() ? line.substr(start, 2) : std::wstring();
-    return true;
-}
-
 // The installation code from id_file in the current directory; a file that
 // cannot be opened is reported and gives an empty code.
 std::wstring ReadInstallationCode() {
-    fw::CTextFile file;
+    std::vector<std::wstring> lines;
     fw::CFileError error;
-    if (!file.Open(L"id_file", fw::CTextFile::modeRead, &error)) {
+    if (!fw::ReadTextLines(locations::kIdFile, lines, &error)) {
         error.ReportError();
         return std::wstring();
     }
-    std::wstring code;
-    std::wstring line;
-    while (file.ReadLine(line)) CodeOfIdLine(line, code);
-    return code;
+    return detection::InstallationCodeOf(lines).code;
 }
 
 }  // namespace
@@ -94,8 +63,8 @@ BOOL CSetupManager::CheckSetup() {
         // A launcher path that does not fit fails the check like any error here.
         const std::wstring ownDirectory = setup::LauncherDirectory(locations::kLauncherPathCapacity).value();
         const std::wstring brandFile = ownDirectory + locations::kBrandFile;
-        m_strBrand = fw::ReadProfileString(brandFile, L"Registry", L"Brand_new", kDefaultBrand,
-                                           locations::kProfileCapacity);
+        m_strBrand = fw::ReadProfileString(brandFile, locations::kBrandKey.section, locations::kBrandKey.key,
+                                           locations::kDefaultBrand, locations::kProfileCapacity);
         theLog.Log(L"Loaded brand %s from %s.", m_strBrand.c_str(), brandFile.c_str());
 
         if (lineSwitch) {
@@ -106,7 +75,7 @@ BOOL CSetupManager::CheckSetup() {
 
         m_strInstallation = ReadInstallationCode();
         theLog.Log(L"Installazione :%s", m_strInstallation.c_str());
-        const std::wstring lineSwitchText = LineSwitchOfCode(m_strInstallation);
+        const std::wstring lineSwitchText = detection::LineSwitchOfCode(m_strInstallation);
 
         DeleteInternetModeMarker(lineSwitchText);
         StageForNextStart(ownDirectory, lineSwitchText);

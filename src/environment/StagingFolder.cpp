@@ -37,19 +37,12 @@ bool IsPlainFolder(DWORD attributes) {
 // more than one name met; empty when there is none.
 std::wstring EntryRefusal(const std::wstring& folder) {
     std::wstring refusal;
-    fw::DirectoryListing().ForEachEntry(folder, [&](const fw::CDirectoryEntry& entry) {
-        const std::wstring path = fw::Join(folder, entry.name);
-        fw::CFileFacts facts{};
-        if (entry.IsReparsePoint()) {
-            refusal = L"reparse point at " + path;
-        } else if (entry.IsDirectory()) {
-            refusal = EntryRefusal(path);
-        } else if (!fw::ReadFileFacts(path, facts)) {
-            refusal = L"cannot read " + path;
-        } else if (facts.links > 1) {
-            refusal = L"hard link at " + path;
-        }
-        return refusal.empty();
+    ForEachRefusedEntry(folder, [&](const RefusedEntry& entry) {
+        const wchar_t* what = entry.fault == EntryFault::Link       ? L"reparse point at "
+                              : entry.fault == EntryFault::HardLink ? L"hard link at "
+                                                                    : L"cannot read ";
+        refusal = what + entry.path;
+        return false;
     });
     return refusal;
 }
@@ -59,6 +52,18 @@ std::wstring EntryRefusal(const std::wstring& folder) {
 std::wstring LocalLauncherFolder() {
     const std::wstring programData = fw::ProgramDataFolder();
     return programData.empty() ? std::wstring() : programData + locations::kLocalLauncherSubfolder;
+}
+
+bool ForEachRefusedEntry(const std::wstring& folder, const std::function<bool(const RefusedEntry&)>& refused) {
+    return fw::DirectoryListing().ForEachEntry(folder, [&](const fw::CDirectoryEntry& entry) {
+        const std::wstring path = fw::Join(folder, entry.name);
+        if (entry.IsReparsePoint()) return refused({path, EntryFault::Link});
+        if (entry.IsDirectory()) return ForEachRefusedEntry(path, refused);
+        fw::CFileFacts facts{};
+        if (!fw::ReadFileFacts(path, facts)) return refused({path, EntryFault::Unreadable});
+        if (facts.links > 1) return refused({path, EntryFault::HardLink});
+        return true;
+    });
 }
 
 fw::CSecurityDescriptor ProtectedFolderSecurity() { return fw::CSecurityDescriptor::FromSddl(kProtectedFolderSddl); }

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "framework/Security.h"
@@ -31,6 +32,21 @@ bool MakeFreshProtectedFolder(const std::wstring& path);
 // SYSTEM, Administrators or `runningUser`, or its DACL lets anyone else
 // write, delete, or change its permissions or owner. Empty when it may.
 std::wstring SecurityRefusal(const fw::CSecurityDescriptor& security, PSID runningUser);
+
+// An entry below a staged folder that keeps the folder from being moved.
+enum class EntryFault {
+    Link,        // a link (any reparse point): never followed, never copied
+    HardLink,    // a file with more than one name
+    Unreadable,  // a file whose facts cannot be read
+};
+struct RefusedEntry {
+    std::wstring path;
+    EntryFault fault;
+};
+// Calls `refused` for each such entry below `folder`, depth first in the
+// order the listing gives, while it answers true; false when it stopped.
+bool ForEachRefusedEntry(const std::wstring& folder, const std::function<bool(const RefusedEntry&)>& refused);
+
 // Why the staged folder at `path` may not be moved: it is no plain folder,
 // its security is refused, or an entry below it is a link or a file with
 // more than one name. Empty when it may be moved.

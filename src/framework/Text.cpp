@@ -25,6 +25,16 @@ std::wstring Format(const wchar_t* format, ...) {
     return text;
 }
 
+std::wstring ReplaceAll(std::wstring text, const std::wstring& what, const std::wstring& with) {
+    if (what.empty()) return text;
+    size_t at = 0;
+    while ((at = text.find(what, at)) != std::wstring::npos) {
+        text.replace(at, what.size(), with);
+        at += with.size();
+    }
+    return text;
+}
+
 std::optional<std::wstring> FromUtf8(const std::string& bytes) {
     if (bytes.empty()) return std::wstring();
     const int size = static_cast<int>(bytes.size());

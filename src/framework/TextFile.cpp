@@ -63,4 +63,13 @@ bool CTextFile::WriteBytes(const std::string& bytes) {
 
 bool CTextFile::Flush() { return m_file && std::fflush(m_file.Get()) == 0; }
 
+bool ReadTextLines(const std::wstring& path, std::vector<std::wstring>& lines, CFileError* error) {
+    lines.clear();
+    CTextFile file;
+    if (!file.Open(path, CTextFile::modeRead, error)) return false;
+    std::wstring line;
+    while (file.ReadLine(line)) lines.push_back(line);
+    return true;
+}
+
 }  // namespace fw

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "framework/FileError.h"
 #include "framework/Handles.h"
@@ -48,5 +49,9 @@ public:
 private:
     UniqueStdioFile m_file;
 };
+
+// All lines of the text file `path`, read as ReadLine reads them. False when
+// it cannot be opened; `error` (when given) says why.
+bool ReadTextLines(const std::wstring& path, std::vector<std::wstring>& lines, CFileError* error = nullptr);
 
 }  // namespace fw

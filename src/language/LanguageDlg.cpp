@@ -1,9 +1,7 @@
 #include "language/LanguageDlg.h"
 
-#include <cstdint>
-#include <cwctype>
-#include <limits>
 #include <optional>
+#include <vector>
 
 #include "app/Globals.h"
 #include "app/Locations.h"
@@ -12,16 +10,15 @@
 #include "framework/Resources.h"
 #include "framework/SystemError.h"
 #include "framework/TextFile.h"
+#include "launch/ConfirmationText.h"
 #include "res/resource.h"
 
 namespace {
 
-constexpr WORD kEnglishUK = 2057;
+constexpr WORD kEnglishUK = locations::kFallbackLanguage;
 constexpr WORD kEnglishUS = 1033;
 constexpr LCID kSpanishModernSort = 3082;
 constexpr LCID kSpanishTraditionalSort = 1034;
-// Past this magnitude no digit can bring a number of langs.txt back into 32 bits.
-constexpr long long kLargestLanguageMagnitude = 1LL << 31;
 
 int ShowLastErrorBox() {
     fw::ShowMessageBox(nullptr, fw::SystemErrorText(::GetLastError()), L"Error", MB_OK | MB_ICONINFORMATION);
@@ -47,29 +44,6 @@ CLanguageDlg::CLanguageDlg(HWND parent)
 
 CLanguageDlg::~CLanguageDlg() = default;
 
-long CLanguageDlg::ParseLanguageLine(const std::wstring& line) {
-    size_t at = 0;
-    while (at < line.size() && std::iswspace(line[at])) ++at;
-    bool negative = false;
-    if (at < line.size() && (line[at] == L'+' || line[at] == L'-')) negative = line[at++] == L'-';
-    // The magnitude is gathered in 64 bits and stops growing once it is past
-    // every 32-bit value, so any number of digits is safe.
-    long long magnitude = 0;
-    for (; at < line.size() && line[at] >= L'0' && line[at] <= L'9'; ++at) {
-        if (magnitude <= kLargestLanguageMagnitude) magnitude = magnitude * 10 + (line[at] - L'0');
-    }
-    const long long value = negative ? -magnitude : magnitude;
-    // A number that does not fit is no identifier: skipped like a line without digits.
-    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) return 0;
-    return static_cast<long>(value);
-}
-
-std::wstring CLanguageDlg::GetLanguageName(WORD wLanguage) {
-    wchar_t name[256] = {};
-    if (!::GetLocaleInfoW(MAKELCID(wLanguage, SORT_DEFAULT), LOCALE_SLANGUAGE, name, 256)) return std::wstring();
-    return name;
-}
-
 void CLanguageDlg::DoDataExchange() { m_cboLanguage.Attach(Item(IDC_LANGUAGE)); }
 
 BOOL CLanguageDlg::OnInitDialog() {
@@ -82,15 +56,13 @@ BOOL CLanguageDlg::OnInitDialog() {
 void CLanguageDlg::FillLanguageList(const fw::CComboBoxCtrl& comboBox) {
     const std::optional<std::wstring> ownDirectory = setup::LauncherDirectory(locations::kLauncherPathCapacity);
     if (!ownDirectory) return;
-    fw::CTextFile file;
-    if (!file.Open(*ownDirectory + locations::kLanguageList, fw::CTextFile::modeRead)) return;
+    std::vector<std::wstring> lines;
+    if (!fw::ReadTextLines(*ownDirectory + locations::kLanguageList, lines)) return;
     comboBox.ResetContent();
-    std::wstring line;
-    while (file.ReadLine(line)) {
-        const long value = ParseLanguageLine(line);
-        if (value == 0) continue;
-        const int index = comboBox.AddString(GetLanguageName(LOWORD(value)));
-        comboBox.SetItemData(index, static_cast<LPARAM>(value));
+    for (const languages::LanguageListLine& line : languages::ReadLanguageList(lines)) {
+        if (!line.IsListed()) continue;
+        const int index = comboBox.AddString(GetLanguageName(line.Language()));
+        comboBox.SetItemData(index, static_cast<LPARAM>(line.value));
     }
 }
 
@@ -190,7 +162,7 @@ void CLanguageDlg::OnClickedOk() {
     // Nothing to confirm while no language is selected: the dialog stays open.
     if (selected < 0) return;
     std::wstring text = theManager.GetConfirmationMessage(m_wLanguage);
-    text = setup::ReplaceAll(text, L"[language]", m_cboLanguage.GetLBText(selected));
+    text = confirmation::FillLanguageName(text, m_cboLanguage.GetLBText(selected));
     const int answer = fw::AppMessageBox(text, MB_YESNO | MB_ICONWARNING);
     // The box took an Enter key-down, and its key-up is yet to reach the
     // dialog: the key is still down, or its key-up already waits in the

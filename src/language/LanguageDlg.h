@@ -6,6 +6,8 @@
 #include <string>
 
 #include "framework/Dialog.h"
+#include "framework/Locale.h"
+#include "language/LanguageList.h"
 
 class CLanguageDlg : public fw::CModalDialog {
 public:
@@ -17,9 +19,9 @@ public:
     // The value of one line of brand\langs.txt: optional blanks, an optional
     // sign, decimal digits; 0 when the line holds no number there, or one
     // outside the signed 32-bit range.
-    static long ParseLanguageLine(const std::wstring& line);
+    static long ParseLanguageLine(const std::wstring& line) { return languages::ParseLanguageLine(line); }
     // The system's name for a language; empty when it does not know it.
-    static std::wstring GetLanguageName(WORD wLanguage);
+    static std::wstring GetLanguageName(WORD wLanguage) { return fw::SystemLanguageName(wLanguage); }
 
     WORD Language() const { return m_wLanguage; }
 

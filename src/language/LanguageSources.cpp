@@ -50,8 +50,8 @@ void CopyIntoCommonConfig(const std::wstring& commonConfig, const wchar_t* attri
 bool CSetupManager::GetLangFromBrandLibrary() {
     wchar_t buffer[kLanguageTextCapacity] = {};
     fw::CLibrary library;
-    if (!library.Load(L"brandyu.dll")) return false;
-    const FARPROC getLang = library.Function<FARPROC>("GetLang");
+    if (!library.Load(locations::kBrandLibrary)) return false;
+    const FARPROC getLang = library.Function<FARPROC>(locations::kBrandLibraryFunction);
     if (!getLang) return false;
     if (!fw::CallTextFunction(getLang, buffer, static_cast<int>(kLanguageTextCapacity))) return false;
 

@@ -11,12 +11,11 @@
 #include "app/SetupStrings.h"
 #include "framework/MessageBox.h"
 #include "framework/Process.h"
-#include "framework/Profile.h"
 #include "framework/SystemError.h"
+#include "launch/ConfirmationText.h"
 
 namespace {
 
-using locations::kProfileCapacity;
 constexpr wchar_t kStartFailureCaption[] = L"Setup";
 
 // The installer's working directory. A bare drive such as "E:" would mean
@@ -58,18 +57,9 @@ void CSetupManager::SetLanguageOption(WORD wLanguage) {
 }
 
 std::wstring CSetupManager::GetConfirmationMessage(WORD wLanguage) const {
-    const std::wstring key = setup::Format(L"%d", static_cast<int>(wLanguage));
     const std::optional<std::wstring> ownDirectory = setup::LauncherDirectory(locations::kConfirmationPathCapacity);
     // Without the launcher's own path there is no text to read.
     if (!ownDirectory) return std::wstring();
-    const std::wstring iniPath = *ownDirectory + locations::kBrandFile;
-
-    std::wstring text = fw::ReadProfileString(iniPath, L"msg", key, L"", kProfileCapacity);
-    if (text.empty()) text = fw::ReadProfileString(iniPath, L"msg", L"2057", L"", kProfileCapacity);
-
-    text = setup::ReplaceAll(text, L"[ProductName]",
-                             fw::ReadProfileString(iniPath, L"Setup", L"ProductName", L"", kProfileCapacity));
-    text = setup::ReplaceAll(text, L"[DisplayVersion]",
-                             fw::ReadProfileString(iniPath, L"Display", L"DisplayVersion", L"", kProfileCapacity));
-    return text;
+    const confirmation::CProfileFile brandFile(*ownDirectory + locations::kBrandFile);
+    return confirmation::FillPlaceholders(confirmation::ChooseMessage(wLanguage, brandFile).text, brandFile);
 }

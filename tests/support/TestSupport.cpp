@@ -413,14 +413,90 @@ bool LetEveryoneWrite(const std::wstring& folder) {
            WaitUntilTrue([&] { return EveryoneMayWrite(folder); });
 }
 
-std::vector<std::string> LogLines() {
+std::vector<std::string> CrLfLines(const std::string& text) {
     std::vector<std::string> lines;
-    const std::string text = ReadFileBytes(kLogPath);
     size_t begin = 0;
     for (size_t end; (end = text.find("\r\n", begin)) != std::string::npos; begin = end + 2) {
         lines.push_back(text.substr(begin, end - begin));
     }
     return lines;
+}
+
+std::vector<std::string> LogLines() { return CrLfLines(ReadFileBytes(kLogPath)); }
+
+namespace {
+
+// One end of a pipe that a started program writes to, and what came through.
+struct OutputPipe {
+    fw::UniqueKernelHandle read;
+    fw::UniqueKernelHandle write;  // inherited by the program, closed here once it started
+    std::string bytes;
+    bool open = true;
+
+    bool Create() {
+        SECURITY_ATTRIBUTES inherited{sizeof(inherited), nullptr, TRUE};
+        return ::CreatePipe(read.Put(), write.Put(), &inherited, 0) &&
+               ::SetHandleInformation(read.Get(), HANDLE_FLAG_INHERIT, 0);
+    }
+    // Takes what is waiting, without blocking; notices the end of the pipe.
+    void Drain() {
+        DWORD available = 0;
+        if (!open) return;
+        if (!::PeekNamedPipe(read.Get(), nullptr, 0, nullptr, &available, nullptr)) {
+            open = false;
+            return;
+        }
+        if (available == 0) return;
+        std::string chunk(available, '\0');
+        DWORD got = 0;
+        if (!::ReadFile(read.Get(), &chunk[0], available, &got, nullptr)) open = false;
+        bytes.append(chunk, 0, got);
+    }
+};
+
+}  // namespace
+
+ProgramOutput RunConsoleProgram(const std::wstring& program, std::wstring commandLine,
+                                const std::wstring& directory, DWORD timeoutMs) {
+    ProgramOutput result;
+    OutputPipe output;
+    OutputPipe errors;
+    if (!output.Create() || !errors.Create()) return result;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = output.write.Get();
+    startup.hStdError = errors.write.Get();
+    PROCESS_INFORMATION started{};
+    if (!::CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                          directory.empty() ? nullptr : directory.c_str(), &startup, &started)) {
+        return result;
+    }
+    const fw::UniqueKernelHandle process(started.hProcess);
+    const fw::UniqueKernelHandle thread(started.hThread);
+    output.write.Reset();
+    errors.write.Reset();
+
+    const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
+    while (!result.ended && ::GetTickCount64() < deadline) {
+        result.ended = ::WaitForSingleObject(process.Get(), 20) == WAIT_OBJECT_0;
+        output.Drain();
+        errors.Drain();
+    }
+    if (!result.ended) {
+        ::TerminateProcess(process.Get(), 1);
+        ::WaitForSingleObject(process.Get(), timeoutMs);
+    }
+    // What it wrote just before it ended is still in the pipes.
+    for (int round = 0; round < 200 && (output.open || errors.open); ++round) {
+        output.Drain();
+        errors.Drain();
+        if (output.open || errors.open) ::Sleep(10);
+    }
+    ::GetExitCodeProcess(process.Get(), &result.exitCode);
+    result.output = output.bytes;
+    result.errors = errors.bytes;
+    return result;
 }
 
 }  // namespace testing_support

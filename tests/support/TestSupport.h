@@ -205,6 +205,21 @@ private:
 // is empty when it did not start (and for a Unix program under Wine).
 fw::UniqueKernelHandle StartProgram(const std::wstring& program, std::wstring commandLine);
 
+// What a console program printed and how it ended.
+struct ProgramOutput {
+    bool ended = false;  // before the deadline; it was terminated otherwise
+    DWORD exitCode = 0;
+    std::string output;  // its standard output, as bytes
+    std::string errors;  // its standard error, as bytes
+};
+// Runs `program` with the whole `commandLine` in `directory` (empty: this
+// program's current one), its standard output and error read through pipes.
+// A program still running after `timeoutMs` milliseconds is terminated.
+ProgramOutput RunConsoleProgram(const std::wstring& program, std::wstring commandLine,
+                                const std::wstring& directory, DWORD timeoutMs);
+// The lines of a text whose lines end with CR LF, without their line ends.
+std::vector<std::string> CrLfLines(const std::string& text);
+
 // What only the Unix side can make under Wine, made through Unix tools that
 // a Windows program may start; each waits ten seconds at most for its effect
 // and answers whether it showed.

@@ -1,0 +1,320 @@
+// MediumCheck.exe run as a team would run it: on a sound medium, and on
+// media that each carry one fault, reading what it prints and its exit code.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "framework/FileSearch.h"
+#include "framework/Locale.h"
+#include "framework/Path.h"
+
+using testing_support::Narrow;
+using testing_support::ReadFileBytes;
+using testing_support::WindowsPathOf;
+using testing_support::WriteFileBytes;
+
+namespace {
+
+constexpr DWORD kCheckTimeoutMs = 60000;
+
+constexpr char kSoundIdFile[] = "product=ORB4\r\n-idp=x60\r\n";
+constexpr char kSoundLanguages[] = "1040\r\n2057\r\n";
+constexpr char kRegistry[] = "[Registry]\r\nBrand_new=SetupTestBrand\r\n";
+constexpr char kProduct[] = "[Setup]\r\nProductName=Zantor\r\n[Display]\r\nDisplayVersion=4.2\r\n";
+constexpr char kMessages[] =
+    "[msg]\r\n1040=Installare [ProductName] [DisplayVersion] in [language]?\r\n"
+    "2057=Install [ProductName] [DisplayVersion] in [language]?\r\n";
+
+std::string SoundBrandFile() { return std::string(kRegistry) + kProduct + kMessages; }
+
+std::wstring CheckerPath() { return WindowsPathOf(MEDIUM_CHECK_EXE); }
+
+// The system's name for a language, as the checker prints it.
+std::string Named(WORD language) {
+    return std::to_string(language) + " (" + Narrow(fw::SystemLanguageName(language)) + ")";
+}
+
+struct CheckRun {
+    testing_support::ProgramOutput program;
+    std::vector<std::string> lines;  // standard output, line by line
+
+    bool Prints(const std::string& line) const { return std::count(lines.begin(), lines.end(), line) > 0; }
+    bool PrintsErrorLine() const {
+        return std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("error: ", 0) == 0; });
+    }
+    std::string Text() const {
+        std::string text;
+        for (const std::string& line : lines) text += "\n  " + line;
+        return text + "\n  (standard error: " + program.errors + ")";
+    }
+};
+
+CheckRun RunChecker(const std::wstring& arguments, const std::wstring& directory = std::wstring()) {
+    CheckRun run;
+    run.program = testing_support::RunConsoleProgram(CheckerPath(), L"MediumCheck.exe " + arguments, directory,
+                                                     kCheckTimeoutMs);
+    run.lines = testing_support::CrLfLines(run.program.output);
+    return run;
+}
+
+// A medium in a sandbox folder, laid out afresh as one the launcher takes
+// without a fault: the launcher itself, the installer, id_file with a car
+// code, the brand file with every text and value, two languages, a brand
+// library with GetLang and an sl_dll folder.
+class TestMedium {
+public:
+    TestMedium() : m_folder(L"medium-check") {}
+    ~TestMedium() { RemoveLinks(); }
+
+    void LayOutSound() {
+        RemoveLinks();
+        testing_support::RemoveTreeForce(Path());
+        testing_support::MakeFolders(Path());
+        ASSERT_TRUE(::CopyFileW(WindowsPathOf(SETUP_EXE).c_str(), At(L"Setup.exe").c_str(), FALSE));
+        CopyBrandLibrary(BRANDYU_CULTURE_DLL);
+        Write(L"data1.exe", "MZ");
+        Write(L"id_file", kSoundIdFile);
+        Write(L"brand\\cd_cfg.ini", SoundBrandFile());
+        Write(L"brand\\langs.txt", kSoundLanguages);
+        Write(L"sl_dll\\a.dll", "a");
+        Write(L"sl_dll\\sub\\b.dll", "b");
+    }
+
+    const std::wstring& Path() const { return m_folder.Path(); }
+    std::wstring At(const std::wstring& name) const { return m_folder / name; }
+    void Write(const std::wstring& name, const std::string& bytes) const { WriteFileBytes(At(name), bytes); }
+    void Remove(const std::wstring& name) const { testing_support::RemoveTreeForce(At(name)); }
+    void CopyBrandLibrary(const char* built) const {
+        ASSERT_TRUE(::CopyFileW(WindowsPathOf(built).c_str(), At(L"brandyu.dll").c_str(), FALSE));
+    }
+    // A link that Wine lists as a reparse point, to a folder of the sandbox.
+    void MakeLink(const std::wstring& name) {
+        testing_support::MakeFolders(At(L"elsewhere"));
+        m_links.push_back(At(name));
+        ASSERT_TRUE(testing_support::MakeUnixDirectoryLink(At(name), At(L"elsewhere")));
+    }
+
+    CheckRun Check() const { return RunChecker(L"\"" + Path() + L"\""); }
+
+private:
+    // Links go as themselves first: a removal through them would reach their target.
+    void RemoveLinks() {
+        for (const std::wstring& link : m_links) testing_support::RemoveUnixLink(link);
+        m_links.clear();
+    }
+
+    testing_support::SandboxFolder m_folder;
+    std::vector<std::wstring> m_links;
+};
+
+class MediumCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override { medium.LayOutSound(); }
+
+    TestMedium medium;
+};
+
+TEST_F(MediumCheckTest, SoundMediumHasNoErrorAndExitsWithZero) {
+    const CheckRun run = medium.Check();
+    ASSERT_TRUE(run.program.ended);
+    EXPECT_EQ(run.program.exitCode, 0u) << run.Text();
+    // The test's launcher is not signed; nothing else is wrong.
+    const std::vector<std::string> expected = {"warning: Setup.exe: not signed (Authenticode)", "0 errors, 1 warning"};
+    EXPECT_EQ(run.lines, expected) << run.Text();
+    EXPECT_TRUE(run.program.errors.empty()) << run.program.errors;
+}
+
+// The language names come from the system, so the rows are built at run time.
+struct FaultyMedium {
+    const char* name;
+    std::function<void(TestMedium&)> fault;
+    DWORD exitCode;
+    std::string line;
+};
+
+TEST_F(MediumCheckTest, EachFaultGivesItsLineAndExitCode) {
+    const std::string german = Named(1031);
+    const FaultyMedium media[] = {
+        // The launcher's own files.
+        {"LauncherMissing", [](auto& m) { m.Remove(L"Setup.exe"); }, 1, "error: Setup.exe: missing"},
+        {"InstallerMissing", [](auto& m) { m.Remove(L"data1.exe"); }, 1, "error: data1.exe: missing"},
+        // id_file.
+        {"IdFileMissing", [](auto& m) { m.Remove(L"id_file"); }, 1, "error: id_file: missing"},
+        {"IdFileWithoutCode", [](auto& m) { m.Write(L"id_file", "idp=x60\r\n"); }, 1,
+         "error: id_file: no line holds an installation code (\"idp=\" after the line's first character)"},
+        {"CodeOfNoVehicleLine", [](auto& m) { m.Write(L"id_file", " idp=x64\r\n"); }, 1,
+         "error: id_file: line 1: the installation code \"64\" belongs to no vehicle line"},
+        {"SeveralCodeLines", [](auto& m) { m.Write(L"id_file", " idp=x61\r\nproduct\r\n idp=x72\r\n"); }, 0,
+         "warning: id_file: 2 lines hold an installation code: only the last, line 3, counts"},
+        // brand\cd_cfg.ini.
+        {"BrandFileMissing", [](auto& m) { m.Remove(L"brand\\cd_cfg.ini"); }, 1, "error: brand\\cd_cfg.ini: missing"},
+        {"BrandMissing", [](auto& m) { m.Write(L"brand\\cd_cfg.ini", std::string(kProduct) + kMessages); }, 1,
+         "error: brand\\cd_cfg.ini: no [Registry] Brand_new: no earlier installation of the brand can be found"},
+        {"LanguageWithoutText",
+         [](auto& m) {
+             m.Write(L"brand\\langs.txt", "1040\r\n2057\r\n1031\r\n");
+             m.Write(L"brand\\cd_cfg.ini", std::string(kRegistry) + kProduct + "[msg]\r\n1040=Installare?\r\n");
+         },
+         1, "error: brand\\cd_cfg.ini: no [msg] text for " + german +
+                " and none for 2057: its confirmation box would be empty"},
+        {"LanguageShowsThe2057Text", [](auto& m) { m.Write(L"brand\\langs.txt", "1040\r\n2057\r\n1031\r\n"); }, 0,
+         "warning: brand\\cd_cfg.ini: no [msg] text for " + german + ": the 2057 text is shown"},
+        {"ProductNameMissing",
+         [](auto& m) {
+             m.Write(L"brand\\cd_cfg.ini", std::string(kRegistry) + "[Display]\r\nDisplayVersion=4\r\n" + kMessages);
+         },
+         0,
+         "warning: brand\\cd_cfg.ini: [msg] 1040 uses [ProductName] but [Setup] ProductName is missing or empty: "
+         "nothing is shown in its place"},
+        {"DisplayVersionMissing",
+         [](auto& m) {
+             m.Write(L"brand\\cd_cfg.ini", std::string(kRegistry) + "[Setup]\r\nProductName=Z\r\n" + kMessages);
+         },
+         0,
+         "warning: brand\\cd_cfg.ini: [msg] 2057 uses [DisplayVersion] but [Display] DisplayVersion is missing or "
+         "empty: nothing is shown in its place"},
+        {"TextLongerThanTheLaunchersBuffer",
+         [](auto& m) {
+             m.Write(L"brand\\cd_cfg.ini", std::string(kRegistry) + kProduct + "[msg]\r\n1040=" +
+                                               std::string(1500, 'a') + "\r\n2057=Install?\r\n");
+         },
+         0, "warning: brand\\cd_cfg.ini: [msg] 1040 has 1500 characters: the launcher reads only the first 1023"},
+        // brand\langs.txt.
+        {"LanguageListMissing", [](auto& m) { m.Remove(L"brand\\langs.txt"); }, 1, "error: brand\\langs.txt: missing"},
+        {"NoLanguageListed", [](auto& m) { m.Write(L"brand\\langs.txt", "English\r\n\r\n"); }, 1,
+         "error: brand\\langs.txt: lists no language"},
+        {"LineWithoutNumber", [](auto& m) { m.Write(L"brand\\langs.txt", "1040\r\nEnglish\r\n2057\r\n"); }, 0,
+         "warning: brand\\langs.txt: line 2 is skipped: \"English\" holds no language number"},
+        {"NumberOfMoreThan32Bits", [](auto& m) { m.Write(L"brand\\langs.txt", "1040\r\n4294968327\r\n2057\r\n"); }, 0,
+         "warning: brand\\langs.txt: line 2 is skipped: \"4294968327\" holds a number of more than 32 bits"},
+        {"LanguageListedTwice", [](auto& m) { m.Write(L"brand\\langs.txt", "1040\r\n2057\r\n1040\r\n"); }, 0,
+         "warning: brand\\langs.txt: line 3: 1040 is listed again (first on line 1)"},
+        {"NumberThatIsNoLanguage", [](auto& m) { m.Write(L"brand\\langs.txt", "1040\r\n2057\r\n31743\r\n"); }, 1,
+         "error: brand\\langs.txt: line 3: 31743 is no language the system knows: its entry would have no name"},
+        {"FallbackLanguageNotListed", [](auto& m) { m.Write(L"brand\\langs.txt", "1040\r\n"); }, 0,
+         "warning: brand\\langs.txt: 2057 is not listed: on a system whose language is not listed, no language is "
+         "preselected"},
+        // brandyu.dll.
+        {"BrandLibraryWithoutGetLang",
+         [](auto& m) {
+             m.CopyBrandLibrary(BRANDYU_NO_EXPORT_DLL);
+         },
+         0, "warning: brandyu.dll: does not export GetLang: the launcher does not ask it for the language"},
+        {"BrandLibraryOfAnotherProcessor",
+         [](auto& m) {
+             std::string library = ReadFileBytes(WindowsPathOf(BRANDYU_CULTURE_DLL));
+             // The machine field of the file header follows "PE\0\0".
+             const size_t machine = *reinterpret_cast<const DWORD*>(library.data() + 0x3C) + 4;
+             const bool isI386 = static_cast<unsigned char>(library[machine]) == 0x4C;
+             library[machine] = static_cast<char>(isI386 ? 0x64 : 0x4C);
+             library[machine + 1] = static_cast<char>(isI386 ? 0x86 : 0x01);
+             m.Write(L"brandyu.dll", library);
+         },
+         0, "warning: brandyu.dll: built for another processor than Setup.exe: the launcher cannot load it"},
+        {"BrandLibraryThatIsNoLibrary", [](auto& m) { m.Write(L"brandyu.dll", "GetLang"); }, 0,
+         "warning: brandyu.dll: not a Windows library: the launcher cannot load it"},
+        // sl_dll.
+        {"LinkInSlDll",
+         [](auto& m) { m.MakeLink(L"sl_dll\\sub\\link"); },
+         1, "error: sl_dll\\sub\\link: a link (reparse point): the staging copy stops there"},
+        {"SlDllIsALink",
+         [](auto& m) {
+             m.Remove(L"sl_dll");
+             m.MakeLink(L"sl_dll");
+         },
+         1, "error: sl_dll: a link (reparse point): the staging copy stops there"},
+        {"HardLinkInSlDll",
+         [](auto& m) {
+             ASSERT_TRUE(::CreateHardLinkW(m.At(L"sl_dll\\c.dll").c_str(), m.At(L"sl_dll\\a.dll").c_str(), nullptr));
+         },
+         1, "error: sl_dll\\a.dll: a file with more than one name (hard link)"},
+        {"EmptySlDll",
+         [](auto& m) {
+             m.Remove(L"sl_dll");
+             testing_support::MakeFolders(m.At(L"sl_dll"));
+         },
+         0, "warning: sl_dll: empty: the launcher still stages it for the next start"},
+    };
+    for (const FaultyMedium& faulty : media) {
+        SCOPED_TRACE(faulty.name);
+        medium.LayOutSound();
+        faulty.fault(medium);
+        const CheckRun run = medium.Check();
+        ASSERT_TRUE(run.program.ended);
+        EXPECT_EQ(run.program.exitCode, faulty.exitCode) << run.Text();
+        EXPECT_TRUE(run.Prints(faulty.line)) << "expected: " << faulty.line << run.Text();
+        EXPECT_EQ(run.PrintsErrorLine(), faulty.exitCode == 1) << run.Text();
+    }
+}
+
+// A folder that cannot be checked gives exit code 2, the reason on standard
+// error (as UTF-8 through a pipe) and no findings.
+TEST_F(MediumCheckTest, FolderThatCannotBeCheckedGivesTwo) {
+    const std::wstring missing = medium.At(L"m\u00e9dium absent");
+    const struct {
+        const char* name;
+        std::wstring arguments;
+        std::string errorStart;
+    } cases[] = {
+        {"MissingFolder", L"\"" + missing + L"\"", "error: " + Narrow(missing) + ": cannot be checked"},
+        {"FileAsFolder", L"\"" + medium.At(L"id_file") + L"\"", "error: " + Narrow(medium.At(L"id_file")) + ": "},
+        {"TwoFolders", L"a b", "usage: MediumCheck.exe [FOLDER]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CheckRun run = RunChecker(c.arguments);
+        ASSERT_TRUE(run.program.ended);
+        EXPECT_EQ(run.program.exitCode, 2u);
+        EXPECT_TRUE(run.lines.empty()) << run.Text();
+        EXPECT_EQ(run.program.errors.rfind(c.errorStart, 0), 0u) << run.program.errors;
+    }
+}
+
+// Without FOLDER the current directory is the medium.
+TEST_F(MediumCheckTest, CurrentDirectoryIsTheDefaultMedium) {
+    medium.Remove(L"data1.exe");
+    const CheckRun named = medium.Check();
+    const CheckRun current = RunChecker(L"", medium.Path());
+    ASSERT_TRUE(current.program.ended);
+    EXPECT_EQ(current.program.exitCode, 1u);
+    EXPECT_EQ(current.lines, named.lines) << current.Text();
+}
+
+// Every file and folder of a medium: its attributes, last write and bytes.
+std::map<std::wstring, std::string> Snapshot(const std::wstring& folder) {
+    std::map<std::wstring, std::string> entries;
+    fw::DirectoryListing().ForEachEntry(folder, [&](const fw::CDirectoryEntry& entry) {
+        const std::wstring path = fw::Join(folder, entry.name);
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        ::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
+        const FILETIME written = data.ftLastWriteTime;
+        std::string facts = std::to_string(entry.attributes) + " " + std::to_string(written.dwLowDateTime) + " " +
+                            std::to_string(written.dwHighDateTime);
+        if (entry.IsDirectory()) {
+            for (const auto& below : Snapshot(path)) entries.insert(below);
+        } else {
+            facts += " " + ReadFileBytes(path);
+        }
+        entries[path] = facts;
+        return true;
+    });
+    return entries;
+}
+
+TEST_F(MediumCheckTest, CheckChangesNothingOnTheMedium) {
+    // Every reader has something to read, faults included.
+    medium.Write(L"brand\\langs.txt", "1040\r\nEnglish\r\n2057\r\n1031\r\n");
+    ASSERT_TRUE(::CreateHardLinkW(medium.At(L"sl_dll\\c.dll").c_str(), medium.At(L"sl_dll\\a.dll").c_str(), nullptr));
+    const std::map<std::wstring, std::string> before = Snapshot(medium.Path());
+    const CheckRun run = medium.Check();
+    ASSERT_TRUE(run.program.ended);
+    EXPECT_EQ(run.program.exitCode, 1u) << run.Text();
+    EXPECT_EQ(Snapshot(medium.Path()), before);
+}
+
+}  // namespace
