@@ -79,11 +79,25 @@ BOOL CLanguageDlg::OnInitDialog() {
     return TRUE;
 }
 
-void CLanguageDlg::FillLanguageList(const fw::CComboBoxCtrl& comboBox) {
+bool CLanguageDlg::OpenLanguageList(fw::CTextFile& file) {
     const std::optional<std::wstring> ownDirectory = setup::LauncherDirectory(locations::kLauncherPathCapacity);
-    if (!ownDirectory) return;
+    return ownDirectory && file.Open(*ownDirectory + locations::kLanguageList, fw::CTextFile::modeRead);
+}
+
+bool CLanguageDlg::ListsLanguage(WORD wLanguage) {
     fw::CTextFile file;
-    if (!file.Open(*ownDirectory + locations::kLanguageList, fw::CTextFile::modeRead)) return;
+    // A line without a number has the value 0, which is no language.
+    if (wLanguage == 0 || !OpenLanguageList(file)) return false;
+    std::wstring line;
+    while (file.ReadLine(line)) {
+        if (ParseLanguageLine(line) == static_cast<long>(wLanguage)) return true;
+    }
+    return false;
+}
+
+void CLanguageDlg::FillLanguageList(const fw::CComboBoxCtrl& comboBox) {
+    fw::CTextFile file;
+    if (!OpenLanguageList(file)) return;
     comboBox.ResetContent();
     std::wstring line;
     while (file.ReadLine(line)) {

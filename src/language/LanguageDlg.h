@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/Dialog.h"
+#include "framework/TextFile.h"
 
 class CLanguageDlg : public fw::CModalDialog {
 public:
@@ -20,6 +21,9 @@ public:
     static long ParseLanguageLine(const std::wstring& line);
     // The system's name for a language; empty when it does not know it.
     static std::wstring GetLanguageName(WORD wLanguage);
+    // True when the medium's brand\langs.txt lists the language: a line of
+    // it has that value, by the rule that fills the dialog's list.
+    static bool ListsLanguage(WORD wLanguage);
 
     WORD Language() const { return m_wLanguage; }
 
@@ -30,6 +34,7 @@ protected:
     bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result) override;
 
 private:
+    static bool OpenLanguageList(fw::CTextFile& file);
     void FillLanguageList(const fw::CComboBoxCtrl& comboBox);
     bool SelectLanguage(WORD wLanguage);
     void SelectInitialLanguage();
