@@ -48,13 +48,12 @@ DWORD StartDetachedProcess(const std::wstring& program, const std::wstring& comm
 }
 
 DWORD CStartedProcess::Start(const std::wstring& program, const std::wstring& commandLine,
-                             const std::wstring& directory) {
+                             const std::wstring& directory, CJob job) {
     PROCESS_INFORMATION started{};
     const DWORD error = CreateProcessIn(program, commandLine, directory, CREATE_SUSPENDED, started);
     if (error != ERROR_SUCCESS) return error;
     UniqueKernelHandle process(started.hProcess);
     const UniqueKernelHandle thread(started.hThread);
-    CJob job = CJob::Create();
     if (!job.Assign(process.Get())) job = CJob();
     if (::ResumeThread(thread.Get()) == static_cast<DWORD>(-1)) {
         const DWORD resumeError = ::GetLastError();

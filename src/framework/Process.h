@@ -23,11 +23,12 @@ public:
     CStartedProcess() = default;
 
     // Starts the program as StartDetachedProcess does, but suspended: it is
-    // put in a new job before it runs a single instruction, so that nothing
-    // it starts can escape the wait unasked. Where the system refuses the
-    // job, the process alone is kept. Answers ERROR_SUCCESS or the system's
-    // error code; nothing is kept on failure.
-    DWORD Start(const std::wstring& program, const std::wstring& commandLine, const std::wstring& directory);
+    // put in `job` before it runs a single instruction, so that nothing it
+    // starts can escape the wait unasked. Where the system refuses the job
+    // (or there is none), the process alone is kept. Answers ERROR_SUCCESS
+    // or the system's error code; nothing is kept on failure.
+    DWORD Start(const std::wstring& program, const std::wstring& commandLine, const std::wstring& directory,
+                CJob job = CJob::Create());
 
     bool IsStarted() const { return m_process.IsValid(); }
     // True when the wait covers the processes the program starts as well.
