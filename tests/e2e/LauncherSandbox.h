@@ -22,6 +22,8 @@ namespace e2e {
 using uiauto::Milliseconds;
 constexpr Milliseconds kLauncherEndTimeout{20000};
 constexpr Milliseconds kInstallerTimeout{10000};
+// How long the tests watch for something that must not happen.
+constexpr Milliseconds kNothingHappensWait{1500};
 
 // The built programs as this program sees them (drive Z: is the Unix root).
 std::wstring BuiltLauncherPath();
@@ -41,10 +43,18 @@ void WipeMediumAndLog();
 // "idp=" is skipped.
 constexpr char kCarIdFile[] = " idp=x60\r\n";
 
+// What the installer double does once it has recorded its start.
+struct InstallerBehaviour {
+    DWORD exitCode = 0;
+    bool lingers = false;               // until ReleaseInstaller
+    bool startsLingeringChild = false;  // which lingers until ReleaseInstaller; the double ends at once
+};
+
 struct MediumLayout {
     std::wstring launcherDirectory = kMediumRoot;  // where Setup.exe lies, no trailing backslash
     std::string langs;                             // brand\langs.txt, 8-bit text
     bool withInstaller = true;                     // data1.exe beside the launcher
+    InstallerBehaviour installer;
     std::wstring currentDirectory;                 // the launcher is started in; empty: its own
     std::optional<std::string> idFile = std::string(kCarIdFile);  // nothing: no id_file anywhere
 
@@ -56,6 +66,10 @@ struct MediumLayout {
 void LayOutMedium(const MediumLayout& layout);
 // The installer double under another name, such as a decoy.
 void CopyInstallerDouble(const std::wstring& path);
+// Lets the lingering installer double in `directory`, and its child, end.
+void ReleaseInstaller(const std::wstring& directory = kMediumRoot);
+// True once the double's lingering child has started.
+bool InstallerChildStarted(const std::wstring& directory = kMediumRoot);
 
 // What the confirmation box must say for `language` with the medium's
 // brand\cd_cfg.ini: product name and version filled in, and [language]
@@ -90,6 +104,8 @@ public:
     bool Started() const { return m_process.IsValid(); }
     DWORD Id() const { return m_id; }
     bool WaitForEnd(Milliseconds timeout = kLauncherEndTimeout) const;
+    // Its exit code once it has ended; nothing while it runs.
+    std::optional<DWORD> ExitCode() const;
     // The running processes it started.
     std::vector<uiauto::ProcessEntry> Children() const;
 
@@ -139,9 +155,9 @@ protected:
     void TearDown() override;
 
     // Lays out the medium and starts its launcher as a user would: by its
-    // quoted path, in the layout's start directory, under the system locale
-    // `locale`.
-    void Start(const MediumLayout& layout, const std::string& locale = "it_IT");
+    // quoted path followed by `arguments`, in the layout's start directory,
+    // under the system locale `locale`.
+    void Start(const MediumLayout& layout, const std::string& locale = "it_IT", const std::wstring& arguments = L"");
     // Starts a command line as Windows starts a RunOnce entry: in the system
     // folder unless told otherwise, with this program's environment.
     void StartExactly(const std::wstring& commandLine, std::wstring directory = std::wstring());
@@ -152,6 +168,8 @@ protected:
     // What a launcher that does not go on shows, for failure messages.
     std::string WhatItShows() const;
     void ExpectLauncherEnds() const;
+    // The launcher ends with `exitCode`.
+    void ExpectExitCode(DWORD exitCode) const;
 
     std::unique_ptr<LauncherProcess> m_launcher;
 
