@@ -45,10 +45,9 @@ int ExitCodeOfStaging(CSetupManager::StagingOutcome outcome) {
 
 // The language /lang gives, when the medium lists it.
 std::optional<WORD> LanguageFromCommandLine(const setup::CommandLineOptions& options) {
-    if (!options.language) return std::nullopt;
-    const int language = *options.language;
-    if (CLanguageDlg::ListsLanguage(*options.language)) return options.language;
-    theLog.Log(L"Language %d from the command line is not offered by the medium.", language);
+    if (!options.language || CLanguageDlg::ListsLanguage(*options.language)) return options.language;
+    theLog.Log(L"Language %d from the command line is not offered by the medium.",
+               static_cast<int>(*options.language));
     return std::nullopt;
 }
 
@@ -108,33 +107,30 @@ int CSetupApp::Run(const setup::CommandLineOptions& options) {
 
     if (!theManager.GetLanguage().empty()) {
         theManager.LaunchSetup();
-    } else {
-        int exitCode = ERROR_SUCCESS;
-        if (!HandOverInAnUnsettledLanguage(options, exitCode)) return exitCode;
+    } else if (const std::optional<int> ended = HandOverInAnUnsettledLanguage(options)) {
+        return *ended;
     }
     return FinishHandOver();
 }
 
-bool CSetupApp::HandOverInAnUnsettledLanguage(const setup::CommandLineOptions& options, int& exitCode) {
+std::optional<int> CSetupApp::HandOverInAnUnsettledLanguage(const setup::CommandLineOptions& options) {
     // The command line's language takes the place of the dialog and of its
     // confirmation.
     if (const std::optional<WORD> language = LanguageFromCommandLine(options)) {
         theLog.Log(L"Language %d from the command line.", static_cast<int>(*language));
         theManager.SetLanguageOption(*language);
         theManager.LaunchSetup();
-        return true;
+        return std::nullopt;
     }
     if (options.quiet) {
         theLog.Log(L"No language settled, and a quiet run does not ask.");
-        exitCode = ERROR_INSTALL_LANGUAGE_UNSUPPORTED;
-        return false;
+        return ERROR_INSTALL_LANGUAGE_UNSUPPORTED;
     }
     theLog.Log(L"Starting languages dialog.");
     CLanguageDlg dialog(nullptr);
     dialog.SetAsMainWindow(true);
-    if (dialog.DoModal() != -1) return true;
-    exitCode = ERROR_INSTALL_FAILURE;
-    return false;
+    if (dialog.DoModal() == -1) return ERROR_INSTALL_FAILURE;
+    return std::nullopt;
 }
 
 int CSetupApp::FinishHandOver() {

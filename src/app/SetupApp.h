@@ -1,6 +1,8 @@
 // The application object: its instance start-up is the launcher's whole run.
 #pragma once
 
+#include <optional>
+
 #include "framework/App.h"
 
 namespace setup {
@@ -20,9 +22,8 @@ private:
     // The run once the log is open; answers its exit code.
     int Run(const setup::CommandLineOptions& options);
     // Starts the installer in the language the command line gives, or asks
-    // for one; false when the run ends here (the exit code is then in
-    // `exitCode`).
-    bool HandOverInAnUnsettledLanguage(const setup::CommandLineOptions& options, int& exitCode);
+    // for one; answers the exit code when the run ends here.
+    std::optional<int> HandOverInAnUnsettledLanguage(const setup::CommandLineOptions& options);
     // The exit code once the installer was started, or not: when the run
     // waits, the installer's own, after the staging the run registered.
     int FinishHandOver();

@@ -787,7 +787,8 @@ TEST_P(DetectionStagingAtOnce, OnlyWhenTheWaitedInstallerEndedWithExitCode0) {
     } else {
         EXPECT_TRUE(FilesBelow(LineFolder(L"car")).empty()) << "something was moved into the line folder";
         EXPECT_EQ(FilesBelow(kStagingFolder), MediumFiles());
-        EXPECT_EQ(RunOnceValue().bytes, testing_support::RegistryTextBytes(kLocalLauncherCommand + std::wstring(L" -car")));
+        EXPECT_EQ(RunOnceValue().bytes,
+                  testing_support::RegistryTextBytes(kLocalLauncherCommand + std::wstring(L" -car")));
     }
     expected.push_back("Exit code " + std::to_string(c.installerExitCode) + ".");
     ExpectLog(expected);

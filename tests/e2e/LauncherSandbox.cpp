@@ -150,7 +150,9 @@ void LayOutMedium(const MediumLayout& layout) {
     if (layout.withInstaller) {
         CopyInstallerDouble(directory + L"\\data1.exe");
         const InstallerBehaviour& installer = layout.installer;
-        if (installer.exitCode != 0) WriteFileBytes(directory + L"\\" + kExitCodeName, std::to_string(installer.exitCode));
+        if (installer.exitCode != 0) {
+            WriteFileBytes(directory + L"\\" + kExitCodeName, std::to_string(installer.exitCode));
+        }
         if (installer.lingers || installer.startsLingeringChild) WriteFileBytes(directory + L"\\" + kHoldName, "");
         if (installer.startsLingeringChild) WriteFileBytes(directory + L"\\" + kChildName, "");
     }

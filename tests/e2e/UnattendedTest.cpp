@@ -70,7 +70,8 @@ TEST_F(UnattendedQuiet, LanguageFromTheCommandLineStartsTheInstallerAndWaitsForA
     const auto record = e2e::WaitForInstallerRecord(e2e::kMediumRoot);
     ASSERT_TRUE(record) << "the installer did not run; the launcher shows " << WhatItShows();
     EXPECT_EQ(record->commandLine, L"E:\\data1.exe /l1040");
-    ASSERT_TRUE(uiauto::WaitUntil([] { return e2e::InstallerChildStarted(); })) << "the installer's child did not start";
+    ASSERT_TRUE(uiauto::WaitUntil([] { return e2e::InstallerChildStarted(); }))
+        << "the installer's child did not start";
     ASSERT_TRUE(uiauto::WaitUntil([] { return uiauto::ProcessIdsByImage(L"data1.exe").size() == 1; }))
         << "the installer itself did not end";
     ExpectStillWaiting();
