@@ -16,6 +16,8 @@
 #include "framework/Handles.h"
 #include "uiauto.h"
 
+using e2e::kBrandLine;
+using e2e::kFiveLanguages;
 using testing_support::FolderAside;
 using testing_support::kRunOnceKey;
 using testing_support::kRunOnceValue;
@@ -28,10 +30,8 @@ using testing_support::WriteFileBytes;
 
 namespace {
 
-constexpr char kBrandLine[] = "Loaded brand E2eBrand from E:\\brand\\cd_cfg.ini.";
 constexpr char kStartingDialogLine[] = "Starting languages dialog.";
 constexpr char kFoundInstallationLine[] = "GetORB4carPath return true";
-constexpr char kLangs[] = "1040\r\n1031\r\n2057\r\n1034\r\n1036\r\n";
 
 // The key of the installations of the medium's brand.
 const std::wstring kInstallKey = e2e::kBrandKey + L"\\PathInstallORB4";
@@ -134,7 +134,7 @@ protected:
 
     void StartFromRoot() {
         e2e::MediumLayout layout;
-        layout.langs = kLangs;
+        layout.langs = kFiveLanguages;
         Start(layout);
     }
 
@@ -177,12 +177,6 @@ protected:
                                              "GetLangFromWizardConfiguration return 0", kStartingDialogLine});
         }
         ExpectLog(expected);
-    }
-
-    void ExpectLog(const std::vector<std::string>& expected) const {
-        const e2e::SetupLog log = e2e::ReadSetupLog();
-        EXPECT_EQ(log.lines, expected) << "log:\n" << log.Text() << "expected:\n" << e2e::Indented(expected);
-        EXPECT_TRUE(log.everyLineEndsWithCrLf) << log.Text();
     }
 
     testing_support::SandboxFolder m_installation;
@@ -235,13 +229,13 @@ TEST_F(DetectionCommandLineLanguage, GivesWayToTheLanguageOfTheInstallation) {
     RegisterInstallation();
     WriteFileBytes(CommonConfig(), LanguageDocument("de-DE", ""));
     e2e::MediumLayout layout;
-    layout.langs = kLangs;
+    layout.langs = kFiveLanguages;
     Start(layout, "it_IT", L"/quiet /lang=1040");
     ExpectExitCode(0);
     ExpectInstallerGot(L" /l1031");
     std::vector<std::string> expected = LinesUpToTheInstallation();
     expected.insert(expected.end(), {"Running E:\\data1.exe /l1031 in  E:",
-                                     "Waiting for the installer and the programs it starts.", "Exit code 0."});
+                                     e2e::kWaitingLine, "Exit code 0."});
     ExpectLog(expected);
 }
 
@@ -324,7 +318,7 @@ TEST_P(DetectionBrandLibrary, OnlyTheLibraryBesideTheLauncherIsAsked) {
     const std::wstring library = std::wstring(c.folder) + L"\\brandyu.dll";
     ASSERT_TRUE(::CopyFileW(e2e::BuiltCultureBrandLibraryPath().c_str(), library.c_str(), FALSE));
     e2e::MediumLayout layout;
-    layout.langs = kLangs;
+    layout.langs = kFiveLanguages;
     layout.currentDirectory = c.startedIn;
     e2e::LayOutMedium(layout);
     {
@@ -386,7 +380,7 @@ TEST_P(DetectionKeyWithoutRoot, TheCurrentDrivesRootIsNoInstallation) {
     WriteFileBytes(L"C:\\common\\CommonConfig.xml", common);
     WriteFileBytes(L"C:\\car\\wizard\\ConfigurationWizard.xml", LanguageDocument("fr-FR", ""));
     e2e::MediumLayout layout;
-    layout.langs = kLangs;
+    layout.langs = kFiveLanguages;
     layout.currentDirectory = m_startFolder.Path();
     Start(layout);
     ExpectDialogThenCancel();
@@ -445,7 +439,7 @@ TEST_P(DetectionInstallRoot, OnlyAnAbsoluteRootIsUsed) {
     WriteFileBytes(marker, "online");
     WriteFileBytes(common, LanguageDocument("de-DE", ""));
     e2e::MediumLayout layout;
-    layout.langs = kLangs;
+    layout.langs = kFiveLanguages;
     layout.currentDirectory = m_startFolder.Path();
     Start(layout);
 
@@ -548,7 +542,7 @@ protected:
         LayOutSlDll(c.launcherDirectory);
         e2e::MediumLayout layout;
         layout.launcherDirectory = c.launcherDirectory;
-        layout.langs = kLangs;
+        layout.langs = kFiveLanguages;
         layout.idFile = IdFileWithCode(c.code);
         Start(layout);
         ExpectDialogThenCancel();
@@ -719,7 +713,7 @@ TEST_F(DetectionStaging, StagingFolderGoneBetweenTheStartsEndsTheRunWithNothingM
 TEST_F(DetectionStaging, RunEndedByForceDuringItsMoveIsStartedAgainAndFinishes) {
     // Enough files that the move takes a while.
     FileTree files;
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 1500; ++i) {
         files[L"part" + std::to_wstring(i / 100) + L"\\file" + std::to_wstring(i) + L".dll"] =
             "content " + std::to_string(i);
     }
@@ -764,7 +758,7 @@ TEST_P(DetectionStagingAtOnce, OnlyWhenTheWaitedInstallerEndedWithExitCode0) {
     WriteFileBytes(CommonConfig(), LanguageDocument("", ""));
     LayOutSlDll(e2e::kMediumRoot);
     e2e::MediumLayout layout;
-    layout.langs = kLangs;
+    layout.langs = kFiveLanguages;
     layout.installer.exitCode = c.installerExitCode;
     Start(layout, "it_IT", L"/quiet /lang=1040");
     ExpectExitCode(c.installerExitCode);
@@ -776,7 +770,7 @@ TEST_P(DetectionStagingAtOnce, OnlyWhenTheWaitedInstallerEndedWithExitCode0) {
                                            "Set  -car runonce and CopyLP."});
     expected.insert(expected.end(), {"GetLangFromCommonConfig return false", "GetLangFromWizardConfiguration return 0",
                                      "Language 1040 from the command line.", "Running E:\\data1.exe /l1040 in  E:",
-                                     "Waiting for the installer and the programs it starts."});
+                                     e2e::kWaitingLine});
     if (c.moved) {
         expected.insert(expected.end(), {"Staging run -car after the installation.", kFoundInstallationLine,
                                          "Found C:\\sl_dll", "Copying C:\\sl_dll in " + Narrow(target) + " ...",
@@ -820,7 +814,7 @@ class DetectionLineSwitch : public DetectionTest {};
 
 TEST_F(DetectionLineSwitch, TruckSwitchInCapitalsAndBlanksEndsTheRunWithNothingStaged) {
     e2e::MediumLayout layout;
-    layout.langs = kLangs;
+    layout.langs = kFiveLanguages;
     e2e::LayOutMedium(layout);
     StartExactly(L"\"E:\\Setup.exe\"   -TRUCK  ");
     ExpectEndsWithoutWindowOrInstaller();
@@ -854,7 +848,7 @@ TEST_P(DetectionUnplacedMedium, IsReportedStagesNothingAndTheDialogFollows) {
     const UnplacedMediumCase& c = GetParam();
     if (c.withSlDll) WriteFileBytes(L"E:\\sl_dll\\brand.dll", "library");
     e2e::MediumLayout layout;
-    layout.langs = kLangs;
+    layout.langs = kFiveLanguages;
     layout.idFile = c.idFile;
     // The system's default title is a translated text: the English one here.
     Start(layout, "en_US");

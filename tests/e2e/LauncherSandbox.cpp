@@ -171,6 +171,15 @@ void ReleaseInstaller(const std::wstring& directory) { ::DeleteFileW((directory 
 
 bool InstallerChildStarted(const std::wstring& directory) { return PathExists(directory + L"\\" + kChildRecordName); }
 
+std::wstring SystemErrorText(DWORD error) {
+    wchar_t text[1024] = {};
+    ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                     MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, 1024, nullptr);
+    std::wstring trimmed = text;
+    while (!trimmed.empty() && (trimmed.back() == L'\r' || trimmed.back() == L'\n')) trimmed.pop_back();
+    return trimmed;
+}
+
 std::wstring ExpectedConfirmation(WORD language, const std::wstring& languageName) {
     const wchar_t* own = nullptr;
     const wchar_t* english = nullptr;
@@ -372,6 +381,14 @@ HWND LauncherFixture::WaitForBox(Milliseconds timeout) const {
     return Running() ? uiauto::WaitForMessageBox(m_launcher->Id(), timeout) : nullptr;
 }
 
+void LauncherFixture::ConfirmWithYes(HWND dialog) const {
+    ASSERT_TRUE(uiauto::ClickButton(dialog, uiauto::kOkButtonId));
+    const HWND box = WaitForBox();
+    ASSERT_NE(box, nullptr) << "no confirmation box; the launcher shows " << WhatItShows();
+    ASSERT_TRUE(uiauto::ClickButton(box, IDYES));
+    ASSERT_TRUE(uiauto::WaitForWindowClosed(box)) << "the confirmation box stayed";
+}
+
 std::string LauncherFixture::WhatItShows() const {
     if (!Running()) return "nothing: it did not start";
     const HWND box = uiauto::FindMessageBox(m_launcher->Id());
@@ -387,6 +404,12 @@ void LauncherFixture::ExpectLauncherEnds() const {
 void LauncherFixture::ExpectExitCode(DWORD exitCode) const {
     ASSERT_TRUE(m_launcher->WaitForEnd()) << "the launcher did not end; it shows " << WhatItShows();
     EXPECT_EQ(m_launcher->ExitCode(), exitCode);
+}
+
+void LauncherFixture::ExpectLog(const std::vector<std::string>& expected) const {
+    const SetupLog log = ReadSetupLog();
+    EXPECT_EQ(log.lines, expected) << "log:\n" << log.Text() << "expected:\n" << Indented(expected);
+    EXPECT_TRUE(log.everyLineEndsWithCrLf) << log.Text();
 }
 
 }  // namespace e2e

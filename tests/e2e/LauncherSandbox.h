@@ -42,6 +42,12 @@ void WipeMediumAndLog();
 // id_file with the installation code 60 (car line): one character after
 // "idp=" is skipped.
 constexpr char kCarIdFile[] = " idp=x60\r\n";
+// brand\langs.txt with the five languages that have dialog texts.
+constexpr char kFiveLanguages[] = "1040\r\n1031\r\n2057\r\n1034\r\n1036\r\n";
+// The log's first line for the medium's brand\cd_cfg.ini at the root of E:.
+constexpr char kBrandLine[] = "Loaded brand E2eBrand from E:\\brand\\cd_cfg.ini.";
+// The log's line once a waiting run has started the installer in a job.
+constexpr char kWaitingLine[] = "Waiting for the installer and the programs it starts.";
 
 // What the installer double does once it has recorded its start.
 struct InstallerBehaviour {
@@ -70,6 +76,9 @@ void CopyInstallerDouble(const std::wstring& path);
 void ReleaseInstaller(const std::wstring& directory = kMediumRoot);
 // True once the double's lingering child has started.
 bool InstallerChildStarted(const std::wstring& directory = kMediumRoot);
+
+// The system's text for an error code, without its closing line break.
+std::wstring SystemErrorText(DWORD error);
 
 // What the confirmation box must say for `language` with the medium's
 // brand\cd_cfg.ini: product name and version filled in, and [language]
@@ -165,11 +174,16 @@ protected:
     bool Running() const { return m_launcher && m_launcher->Started(); }
     HWND WaitForDialog() const;
     HWND WaitForBox(Milliseconds timeout = uiauto::kDefaultTimeout) const;
+    // Clicks OK in the dialog and answers Yes in the confirmation box, which
+    // then closes.
+    void ConfirmWithYes(HWND dialog) const;
     // What a launcher that does not go on shows, for failure messages.
     std::string WhatItShows() const;
     void ExpectLauncherEnds() const;
     // The launcher ends with `exitCode`.
     void ExpectExitCode(DWORD exitCode) const;
+    // c:\setup.log holds these lines, each ended by CR LF.
+    void ExpectLog(const std::vector<std::string>& expected) const;
 
     std::unique_ptr<LauncherProcess> m_launcher;
 

@@ -18,10 +18,11 @@ using testing_support::Narrow;
 
 namespace {
 
+using e2e::kFiveLanguages;
 using e2e::kNothingHappensWait;
+using e2e::SystemErrorText;
 
 constexpr char kStartingDialogLine[] = "Starting languages dialog.";
-constexpr char kFiveLanguages[] = "1040\r\n1031\r\n2057\r\n1034\r\n1036\r\n";
 
 struct DialogTexts {
     const wchar_t* caption;
@@ -61,16 +62,6 @@ void ExpectTexts(const uiauto::LanguageDialogState& state, const DialogTexts& te
     EXPECT_EQ(state.prompt, texts.prompt);
     EXPECT_EQ(state.okText, texts.ok);
     EXPECT_EQ(state.cancelText, texts.cancel);
-}
-
-// The system's text for an error code, without its closing line break.
-std::wstring SystemErrorText(DWORD error) {
-    wchar_t text[1024] = {};
-    ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-                     MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, 1024, nullptr);
-    std::wstring trimmed = text;
-    while (!trimmed.empty() && (trimmed.back() == L'\r' || trimmed.back() == L'\n')) trimmed.pop_back();
-    return trimmed;
 }
 
 std::wstring SystemLanguageName(WORD language) {
@@ -154,16 +145,6 @@ protected:
         e2e::MediumLayout layout;
         layout.langs = langs;
         Start(layout, locale);
-    }
-
-    // Clicks OK in the dialog and answers Yes in the confirmation box, which
-    // then closes.
-    void ConfirmWithYes(HWND dialog) {
-        ASSERT_TRUE(uiauto::ClickButton(dialog, uiauto::kOkButtonId));
-        const HWND box = WaitForBox();
-        ASSERT_NE(box, nullptr) << "no confirmation box; the launcher shows " << WhatItShows();
-        ASSERT_TRUE(uiauto::ClickButton(box, IDYES));
-        ASSERT_TRUE(uiauto::WaitForWindowClosed(box)) << "the confirmation box stayed";
     }
 
     // The launcher has ended without starting anything: no process of its

@@ -11,40 +11,23 @@
 #include "TestSupport.h"
 #include "uiauto.h"
 
+using e2e::kBrandLine;
 using e2e::kNothingHappensWait;
+using e2e::kWaitingLine;
 using testing_support::Narrow;
 using testing_support::PathExists;
 
 namespace {
 
-constexpr char kBrandLine[] = "Loaded brand E2eBrand from E:\\brand\\cd_cfg.ini.";
 constexpr char kCodeLine[] = "Installazione :60";
-constexpr char kWaitingLine[] = "Waiting for the installer and the programs it starts.";
 constexpr char kNoLanguageLine[] = "No language settled, and a quiet run does not ask.";
-constexpr char kLangs[] = "1040\r\n1031\r\n2057\r\n1034\r\n1036\r\n";
-
-// The system's text for an error code, without its closing line break.
-std::string SystemErrorText(DWORD error) {
-    wchar_t text[1024] = {};
-    ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-                     MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, 1024, nullptr);
-    std::wstring trimmed = text;
-    while (!trimmed.empty() && (trimmed.back() == L'\r' || trimmed.back() == L'\n')) trimmed.pop_back();
-    return Narrow(trimmed);
-}
 
 class UnattendedTest : public e2e::LauncherFixture {
 protected:
     static e2e::MediumLayout Medium() {
         e2e::MediumLayout layout;
-        layout.langs = kLangs;
+        layout.langs = e2e::kFiveLanguages;
         return layout;
-    }
-
-    void ExpectLog(const std::vector<std::string>& expected) const {
-        const e2e::SetupLog log = e2e::ReadSetupLog();
-        EXPECT_EQ(log.lines, expected) << "log:\n" << log.Text() << "expected:\n" << e2e::Indented(expected);
-        EXPECT_TRUE(log.everyLineEndsWithCrLf) << log.Text();
     }
 
     // The launcher runs on, without a window of its own, while the
@@ -100,7 +83,7 @@ const QuietEndCase kQuietEndCases[] = {
     {"InstallerMissing", L"/quiet /lang=1040", false, ERROR_INSTALL_FAILURE,
      {"Language 1040 from the command line.", "Running E:\\data1.exe /l1040 in  E:",
       "Could not start E:\\data1.exe: error 2.",
-      "Could not start E:\\data1.exe: " + SystemErrorText(ERROR_FILE_NOT_FOUND), "Exit code 1603."}},
+      "Could not start E:\\data1.exe: " + Narrow(e2e::SystemErrorText(ERROR_FILE_NOT_FOUND)), "Exit code 1603."}},
 };
 
 class UnattendedQuietEnd : public UnattendedTest, public ::testing::WithParamInterface<QuietEndCase> {};
@@ -152,10 +135,7 @@ TEST_F(UnattendedWait, TheUsersChoiceThenTheInstallersExitCode) {
     const HWND dialog = WaitForDialog();
     ASSERT_NE(dialog, nullptr) << "no language dialog; the launcher shows " << WhatItShows();
     ASSERT_TRUE(uiauto::SelectLanguage(dialog, 1031));
-    ASSERT_TRUE(uiauto::ClickButton(dialog, uiauto::kOkButtonId));
-    const HWND box = WaitForBox();
-    ASSERT_NE(box, nullptr) << "no confirmation box; the launcher shows " << WhatItShows();
-    ASSERT_TRUE(uiauto::ClickButton(box, IDYES));
+    ConfirmWithYes(dialog);
 
     // The dialog closes at once; the launcher waits without a window.
     EXPECT_TRUE(uiauto::WaitForWindowClosed(dialog)) << "the dialog stayed while the installer runs";
