@@ -20,9 +20,8 @@ IMessageBoxService* g_service = &g_systemMessageBox;
 int DefaultButtonOf(UINT type) {
     // The buttons of each kind of box (MB_OK to MB_CANCELTRYCONTINUE), in order.
     static const int kButtons[][3] = {
-        {IDOK, 0, 0},          {IDOK, IDCANCEL, 0},     {IDABORT, IDRETRY, IDIGNORE},
-        {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO, 0},      {IDRETRY, IDCANCEL, 0},
-        {IDCANCEL, IDTRYAGAIN, IDCONTINUE},
+        {IDOK, 0, 0},         {IDOK, IDCANCEL, 0}, {IDABORT, IDRETRY, IDIGNORE}, {IDYES, IDNO, IDCANCEL},
+        {IDYES, IDNO, 0},     {IDRETRY, IDCANCEL, 0}, {IDCANCEL, IDTRYAGAIN, IDCONTINUE},
     };
     const UINT kind = type & MB_TYPEMASK;
     if (kind >= sizeof(kButtons) / sizeof(kButtons[0])) return IDOK;

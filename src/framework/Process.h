@@ -30,7 +30,6 @@ public:
     DWORD Start(const std::wstring& program, const std::wstring& commandLine, const std::wstring& directory,
                 CJob job = CJob::Create());
 
-    bool IsStarted() const { return m_process.IsValid(); }
     // True when the wait covers the processes the program starts as well.
     bool IsInJob() const { return m_job.IsValid(); }
     // Waits until the program and every process of its job have ended (the

@@ -6,7 +6,10 @@
 #include <string>
 
 #include "framework/Dialog.h"
-#include "framework/TextFile.h"
+
+namespace fw {
+class CTextFile;
+}  // namespace fw
 
 class CLanguageDlg : public fw::CModalDialog {
 public:
