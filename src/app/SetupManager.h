@@ -4,20 +4,45 @@
 #include <windows.h>
 #include <string>
 
+#include "framework/Process.h"
+
 class CSetupManager {
 public:
+    // How a staging run ended: the staged folder was moved into the line's
+    // folder; there was nothing to move (no C:\sl_dll, or no earlier
+    // installation); it was refused (someone else could have changed it); or
+    // the move failed (a copy that stopped part-way, a failure inside).
+    enum class StagingOutcome { Moved, NothingToMove, Refused, Failed };
+    // How the hand-off to the installer went.
+    enum class LaunchOutcome { NotTried, Started, Failed };
+
     // Command line and accessors.
     void SetCommandLine(const std::wstring& commandLine);
     std::wstring GetLanguage() const;
+    // True when the command line is a line switch (-car, -truck, -bike).
+    bool IsStagingRun() const;
 
     // Detection: brand, installation code, earlier installation, staging.
+    // A staging run leaves its outcome in m_stagingOutcome.
     BOOL CheckSetup();
     bool GetORB4carPath();
+    // A staging run's work for a line switch ("-car", "-truck", "-bike"):
+    // registered again for the next logon before anything changes, then
+    // C:\sl_dll moved into the line's folder. The registration is removed
+    // when the run ends by itself, and stays after a failed move, so the
+    // next logon tries again.
+    StagingOutcome RunStaging(const std::wstring& lineSwitch);
+    // The staging run this run registered (m_strStagedSwitch), done at once
+    // after the installer has ended well.
+    void RunRegisteredStagingNow();
     // Staging for the next start: fresh, protected copies of the medium's
     // sl_dll and of the launcher, then the RunOnce entry. False (and logged)
     // when anything failed; no RunOnce entry is left then.
     bool StageSlDll(const std::wstring& lineSwitch);
     bool SetRunOnce(const std::wstring& program, const std::wstring& lineSwitch);
+    // Registers the staging run of the launcher's local copy with the line
+    // switch text (" -car").
+    bool RegisterStagingRun(const std::wstring& lineSwitch);
     void RemoveRunOnce();
     bool CopyLP();
 
@@ -30,7 +55,12 @@ public:
     // Installer hand-off.
     std::wstring GetConfirmationMessage(WORD wLanguage) const;
     void SetLanguageOption(WORD wLanguage);
+    // Starts the installer; when m_bWaitForInstaller is set, keeps it in
+    // m_installer to be waited for. The outcome is in m_launchOutcome.
     void LaunchSetup();
+    // Waits until the installer LaunchSetup kept, and every process it
+    // started, have ended; answers the installer's exit code.
+    DWORD WaitForInstaller();
 
     std::wstring m_strCmdLine;        // trimmed command line
     std::wstring m_strInstallPath;    // install root of an earlier installation
@@ -43,9 +73,16 @@ public:
     std::wstring m_strLanguage;       // installer option " /l<id>", empty until settled
     std::wstring m_strBrand;          // brand from brand\cd_cfg.ini
 
+    std::wstring m_strInstallerArguments;  // handed to the installer after its language option
+    bool m_bWaitForInstaller = false;      // LaunchSetup keeps the installer to be waited for
+    std::wstring m_strStagedSwitch;        // " -car" when this run registered the staging run
+    StagingOutcome m_stagingOutcome = StagingOutcome::NothingToMove;
+    LaunchOutcome m_launchOutcome = LaunchOutcome::NotTried;
+    fw::CStartedProcess m_installer;       // the installer started to be waited for
+
 private:
     // The steps of CheckSetup.
-    void MoveStagedFolder(const std::wstring& lineFolder);
+    StagingOutcome MoveStagedFolder(const std::wstring& lineFolder);
     void DeleteInternetModeMarker(const std::wstring& lineSwitchText);
     void StageForNextStart(const std::wstring& ownDirectory, const std::wstring& lineSwitchText);
     void SettleLanguageOfEarlierInstallation();

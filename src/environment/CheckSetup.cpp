@@ -69,7 +69,7 @@ BOOL CSetupManager::CheckSetup() {
 
         if (lineSwitch) {
             theLog.Log(L"Found %s parameter.", lineSwitch->text);
-            MoveStagedFolder(this->*(lineSwitch->target));
+            m_stagingOutcome = RunStaging(lineSwitch->text);
             return FALSE;
         }
 
@@ -84,32 +84,61 @@ BOOL CSetupManager::CheckSetup() {
     } catch (...) {
         setup::LogCurrentFailure();
         fw::AppMessageBox(L"Check setup error");
-        return lineSwitch ? FALSE : TRUE;
+        if (!lineSwitch) return TRUE;
+        m_stagingOutcome = StagingOutcome::Failed;
+        return FALSE;
     }
 }
 
-void CSetupManager::MoveStagedFolder(const std::wstring& lineFolder) {
-    if (!GetORB4carPath()) return;
+bool CSetupManager::IsStagingRun() const { return FindLineSwitch(m_strCmdLine) != nullptr; }
+
+CSetupManager::StagingOutcome CSetupManager::RunStaging(const std::wstring& lineSwitch) {
+    const LineSwitch* known = FindLineSwitch(lineSwitch);
+    if (!known) return StagingOutcome::NothingToMove;
+    // Windows removes a RunOnce value before it runs its command: a run
+    // ended by force from here on is started again at the next logon. The
+    // copy overwrites and the removal finishes, so a second run is safe.
+    RegisterStagingRun(L" " + std::wstring(known->text));
+    const StagingOutcome outcome = MoveStagedFolder(this->*(known->target));
+    // A copy that stopped part-way left C:\sl_dll for the next attempt.
+    if (outcome != StagingOutcome::Failed) RemoveRunOnce();
+    return outcome;
+}
+
+void CSetupManager::RunRegisteredStagingNow() {
+    const std::wstring lineSwitch = setup::TrimWhiteSpace(m_strStagedSwitch);
+    if (lineSwitch.empty()) return;
+    try {
+        theLog.Log(L"Staging run %s after the installation.", lineSwitch.c_str());
+        RunStaging(lineSwitch);
+    } catch (...) {
+        setup::LogCurrentFailure();
+    }
+}
+
+CSetupManager::StagingOutcome CSetupManager::MoveStagedFolder(const std::wstring& lineFolder) {
+    if (!GetORB4carPath()) return StagingOutcome::NothingToMove;
     theLog.Log(L"GetORB4carPath return true");
-    if (!fw::CFileSearch::Exists(kStagingFolder)) return;
+    if (!fw::CFileSearch::Exists(kStagingFolder)) return StagingOutcome::NothingToMove;
     theLog.Log(L"Found C:\\sl_dll");
     // Nothing is moved out of a folder that someone else could have filled.
     const std::wstring refusal = staging::StagedFolderRefusal(kStagingFolder);
     if (!refusal.empty()) {
         theLog.Log(L"Refused C:\\sl_dll: %s.", refusal.c_str());
         setup::LogFailure(fw::CFailure::System(L"move refused folder", kStagingFolder, ERROR_ACCESS_DENIED));
-        return;
+        return StagingOutcome::Refused;
     }
 
     CDirectoryTools tools;
     fw::CFailure failure;
     if (!tools.CopyTree(kStagingFolder, lineFolder, failure)) {
         setup::LogFailure(failure);
-        return;
+        return StagingOutcome::Failed;
     }
     CDirectoryTools::ArchiveTree(lineFolder);
     CDirectoryTools::ArchiveTree(kStagingFolder);
     tools.DeleteTree(kStagingFolder);
+    return StagingOutcome::Moved;
 }
 
 void CSetupManager::DeleteInternetModeMarker(const std::wstring& lineSwitchText) {
@@ -137,6 +166,7 @@ void CSetupManager::StageForNextStart(const std::wstring& ownDirectory, const st
         return;
     }
     if (!StageSlDll(lineSwitchText)) return;
+    m_strStagedSwitch = lineSwitchText;
     theLog.Log(L"Set %s runonce and CopyLP.", lineSwitchText.c_str());
 }
 

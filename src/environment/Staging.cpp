@@ -110,7 +110,7 @@ bool CSetupManager::StageSlDll(const std::wstring& lineSwitch) {
     // An earlier registration goes first: whatever fails below, none is left.
     RemoveRunOnce();
     if (!CopyLP()) return false;
-    if (SetRunOnce(LocalLauncherPath(), lineSwitch)) return true;
+    if (RegisterStagingRun(lineSwitch)) return true;
     const std::wstring value = fw::Join(locations::kRunOnceKey, locations::kRunOnceValue);
     LogStagingFailure({L"the RunOnce value could not be written", LastFailure(L"write registry value", value)});
     return false;
@@ -121,6 +121,10 @@ bool CSetupManager::SetRunOnce(const std::wstring& program, const std::wstring& 
     // A command too long for the value is not written.
     return SelectRunOnceKey(registry) &&
            registry.WriteText(locations::kRunOnceValue, RunOnceCommand(program, lineSwitch));
+}
+
+bool CSetupManager::RegisterStagingRun(const std::wstring& lineSwitch) {
+    return SetRunOnce(LocalLauncherPath(), lineSwitch);
 }
 
 void CSetupManager::RemoveRunOnce() {

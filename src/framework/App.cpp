@@ -26,7 +26,7 @@ int CAppBase::Start(HINSTANCE instance, const wchar_t* commandLine) {
 
 BOOL CAppBase::InitInstance() { return TRUE; }
 
-int CAppBase::ExitInstance() { return 0; }
+int CAppBase::ExitInstance() { return m_nExitCode; }
 
 const std::wstring& CAppBase::AppName() const {
     if (m_strAppName.empty()) {

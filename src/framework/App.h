@@ -18,14 +18,20 @@ public:
     static CAppBase* Current();
 
     // Called by the program's entry: stores the instance and the command line,
-    // runs InitInstance, then exits.
+    // runs InitInstance, then exits. Answers the process's exit code, which
+    // ExitInstance gives.
     int Start(HINSTANCE instance, const wchar_t* commandLine);
 
     // Derived classes run their start-up here; FALSE means "do not continue"
     // (this framework has no message loop to continue into). The base
     // version has nothing to prepare and answers TRUE.
     virtual BOOL InitInstance();
+    // The base version answers the exit code set last (0 unless set).
     virtual int ExitInstance();
+
+    // The exit code the process ends with.
+    void SetExitCode(int exitCode) { m_nExitCode = exitCode; }
+    int ExitCode() const { return m_nExitCode; }
 
     // The program file's name without its extension.
     const std::wstring& AppName() const;
@@ -41,6 +47,7 @@ private:
     std::wstring m_strCommandLine;
     mutable std::wstring m_strAppName;
     HWND m_hMainWnd = nullptr;
+    int m_nExitCode = 0;
 };
 
 }  // namespace fw

@@ -17,6 +17,19 @@ IMessageBoxService* g_service = &g_systemMessageBox;
 
 }  // namespace
 
+int DefaultButtonOf(UINT type) {
+    // The buttons of each kind of box (MB_OK to MB_CANCELTRYCONTINUE), in order.
+    static const int kButtons[][3] = {
+        {IDOK, 0, 0},         {IDOK, IDCANCEL, 0}, {IDABORT, IDRETRY, IDIGNORE}, {IDYES, IDNO, IDCANCEL},
+        {IDYES, IDNO, 0},     {IDRETRY, IDCANCEL, 0}, {IDCANCEL, IDTRYAGAIN, IDCONTINUE},
+    };
+    const UINT kind = type & MB_TYPEMASK;
+    if (kind >= sizeof(kButtons) / sizeof(kButtons[0])) return IDOK;
+    const UINT number = (type & MB_DEFMASK) >> 8;
+    const int button = number < 3 ? kButtons[kind][number] : 0;
+    return button != 0 ? button : kButtons[kind][0];
+}
+
 void SetMessageBoxService(IMessageBoxService* service) {
     g_service = service ? service : &g_systemMessageBox;
 }

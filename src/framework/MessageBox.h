@@ -17,6 +17,11 @@ public:
 // Installs a service; null restores the system message box.
 void SetMessageBoxService(IMessageBoxService* service);
 
+// The answer of a box of `type` when its default button is pressed: the
+// button that MB_DEFBUTTON1 to MB_DEFBUTTON4 name among the buttons of its
+// kind, the first one when it has no button of that number.
+int DefaultButtonOf(UINT type);
+
 // Shows a box through the current service.
 int ShowMessageBox(HWND owner, const std::wstring& text, const wchar_t* caption, UINT type);
 

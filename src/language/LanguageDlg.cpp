@@ -1,5 +1,6 @@
 #include "language/LanguageDlg.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -53,13 +54,27 @@ BOOL CLanguageDlg::OnInitDialog() {
     return TRUE;
 }
 
-void CLanguageDlg::FillLanguageList(const fw::CComboBoxCtrl& comboBox) {
+bool CLanguageDlg::ReadMediumLanguageList(std::vector<languages::LanguageListLine>& list) {
     const std::optional<std::wstring> ownDirectory = setup::LauncherDirectory(locations::kLauncherPathCapacity);
-    if (!ownDirectory) return;
     std::vector<std::wstring> lines;
-    if (!fw::ReadTextLines(*ownDirectory + locations::kLanguageList, lines)) return;
+    if (!ownDirectory || !fw::ReadTextLines(*ownDirectory + locations::kLanguageList, lines)) return false;
+    list = languages::ReadLanguageList(lines);
+    return true;
+}
+
+bool CLanguageDlg::ListsLanguage(WORD wLanguage) {
+    std::vector<languages::LanguageListLine> list;
+    if (!ReadMediumLanguageList(list)) return false;
+    return std::any_of(list.begin(), list.end(), [wLanguage](const languages::LanguageListLine& line) {
+        return line.IsListed() && line.value == static_cast<long>(wLanguage);
+    });
+}
+
+void CLanguageDlg::FillLanguageList(const fw::CComboBoxCtrl& comboBox) {
+    std::vector<languages::LanguageListLine> list;
+    if (!ReadMediumLanguageList(list)) return;
     comboBox.ResetContent();
-    for (const languages::LanguageListLine& line : languages::ReadLanguageList(lines)) {
+    for (const languages::LanguageListLine& line : list) {
         if (!line.IsListed()) continue;
         const int index = comboBox.AddString(GetLanguageName(line.Language()));
         comboBox.SetItemData(index, static_cast<LPARAM>(line.value));

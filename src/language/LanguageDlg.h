@@ -4,6 +4,7 @@
 
 #include <windows.h>
 #include <string>
+#include <vector>
 
 #include "framework/Dialog.h"
 #include "framework/Locale.h"
@@ -22,6 +23,9 @@ public:
     static long ParseLanguageLine(const std::wstring& line) { return languages::ParseLanguageLine(line); }
     // The system's name for a language; empty when it does not know it.
     static std::wstring GetLanguageName(WORD wLanguage) { return fw::SystemLanguageName(wLanguage); }
+    // True when the medium's brand\langs.txt lists the language: a line of
+    // it has that value, by the rule that fills the dialog's list.
+    static bool ListsLanguage(WORD wLanguage);
 
     WORD Language() const { return m_wLanguage; }
 
@@ -32,6 +36,9 @@ protected:
     bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result) override;
 
 private:
+    // The medium's brand\langs.txt, line by line, as the list takes it;
+    // false when the file cannot be read.
+    static bool ReadMediumLanguageList(std::vector<languages::LanguageListLine>& list);
     void FillLanguageList(const fw::CComboBoxCtrl& comboBox);
     bool SelectLanguage(WORD wLanguage);
     void SelectInitialLanguage();

@@ -36,20 +36,34 @@ void ReportStartFailure(const std::wstring& program, DWORD error) {
 }  // namespace
 
 void CSetupManager::LaunchSetup() {
+    m_launchOutcome = LaunchOutcome::Failed;
     try {
         // A launcher path that does not fit fails the launch like any error here.
         const std::wstring directory = setup::LauncherDirectory(locations::kLauncherPathCapacity).value();
         const std::wstring program = directory + locations::kInstaller;
-        const std::wstring commandLine = program + m_strLanguage;
+        std::wstring commandLine = program + m_strLanguage;
+        if (!m_strInstallerArguments.empty()) commandLine += L" " + m_strInstallerArguments;
         theLog.Log(L"Running %s in  %s", commandLine.c_str(), directory.c_str());
         // The program is named apart from its command line, so blanks in its
         // path cannot make the system run another file.
-        const DWORD error = fw::StartDetachedProcess(program, commandLine, WorkingDirectoryOf(directory));
-        if (error != ERROR_SUCCESS) ReportStartFailure(program, error);
+        const std::wstring workingDirectory = WorkingDirectoryOf(directory);
+        const DWORD error = m_bWaitForInstaller ? m_installer.Start(program, commandLine, workingDirectory)
+                                                : fw::StartDetachedProcess(program, commandLine, workingDirectory);
+        if (error != ERROR_SUCCESS) {
+            ReportStartFailure(program, error);
+            return;
+        }
+        m_launchOutcome = LaunchOutcome::Started;
     } catch (...) {
         setup::LogCurrentFailure();
         fw::AppMessageBox(L"LaunchSetup error", MB_OK);
     }
+}
+
+DWORD CSetupManager::WaitForInstaller() {
+    theLog.Log(m_installer.IsInJob() ? L"Waiting for the installer and the programs it starts."
+                                     : L"Waiting for the installer alone: it could not be put in a job.");
+    return m_installer.WaitForExitCode();
 }
 
 void CSetupManager::SetLanguageOption(WORD wLanguage) {

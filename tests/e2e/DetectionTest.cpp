@@ -16,6 +16,8 @@
 #include "framework/Handles.h"
 #include "uiauto.h"
 
+using e2e::kBrandLine;
+using e2e::kFiveLanguages;
 using testing_support::FolderAside;
 using testing_support::kRunOnceKey;
 using testing_support::kRunOnceValue;
@@ -28,10 +30,8 @@ using testing_support::WriteFileBytes;
 
 namespace {
 
-constexpr char kBrandLine[] = "Loaded brand E2eBrand from E:\\brand\\cd_cfg.ini.";
 constexpr char kStartingDialogLine[] = "Starting languages dialog.";
 constexpr char kFoundInstallationLine[] = "GetORB4carPath return true";
-constexpr char kLangs[] = "1040\r\n1031\r\n2057\r\n1034\r\n1036\r\n";
 
 // The key of the installations of the medium's brand.
 const std::wstring kInstallKey = e2e::kBrandKey + L"\\PathInstallORB4";
@@ -79,6 +79,18 @@ void CollectFiles(const std::wstring& root, const std::wstring& relative, FileTr
     }
 }
 
+// True once `folder` holds any entry.
+bool HasEntries(const std::wstring& folder) {
+    WIN32_FIND_DATAW data;
+    fw::UniqueFindHandle find(::FindFirstFileW((folder + L"\\*").c_str(), &data));
+    if (!find) return false;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name != L"." && name != L"..") return true;
+    } while (::FindNextFileW(find.Get(), &data));
+    return false;
+}
+
 FileTree FilesBelow(const std::wstring& root) {
     FileTree files;
     CollectFiles(root, L"", files);
@@ -122,7 +134,7 @@ protected:
 
     void StartFromRoot() {
         e2e::MediumLayout layout;
-        layout.langs = kLangs;
+        layout.langs = kFiveLanguages;
         Start(layout);
     }
 
@@ -167,12 +179,6 @@ protected:
         ExpectLog(expected);
     }
 
-    void ExpectLog(const std::vector<std::string>& expected) const {
-        const e2e::SetupLog log = e2e::ReadSetupLog();
-        EXPECT_EQ(log.lines, expected) << "log:\n" << log.Text() << "expected:\n" << e2e::Indented(expected);
-        EXPECT_TRUE(log.everyLineEndsWithCrLf) << log.Text();
-    }
-
     testing_support::SandboxFolder m_installation;
 };
 
@@ -214,6 +220,24 @@ TEST_P(DetectionCommonConfig, SettlesTheLanguageWithoutTheDialog) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DetectionCommonConfig, ::testing::ValuesIn(kCommonConfigCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+class DetectionCommandLineLanguage : public DetectionTest {};
+
+// An upgrade keeps its language: the command line's counts only where no
+// source settled one.
+TEST_F(DetectionCommandLineLanguage, GivesWayToTheLanguageOfTheInstallation) {
+    RegisterInstallation();
+    WriteFileBytes(CommonConfig(), LanguageDocument("de-DE", ""));
+    e2e::MediumLayout layout;
+    layout.langs = kFiveLanguages;
+    Start(layout, "it_IT", L"/quiet /lang=1040");
+    ExpectExitCode(0);
+    ExpectInstallerGot(L" /l1031");
+    std::vector<std::string> expected = LinesUpToTheInstallation();
+    expected.insert(expected.end(), {"Running E:\\data1.exe /l1031 in  E:",
+                                     e2e::kWaitingLine, "Exit code 0."});
+    ExpectLog(expected);
+}
 
 class DetectionWizardConfiguration : public DetectionTest {};
 
@@ -294,7 +318,7 @@ TEST_P(DetectionBrandLibrary, OnlyTheLibraryBesideTheLauncherIsAsked) {
     const std::wstring library = std::wstring(c.folder) + L"\\brandyu.dll";
     ASSERT_TRUE(::CopyFileW(e2e::BuiltCultureBrandLibraryPath().c_str(), library.c_str(), FALSE));
     e2e::MediumLayout layout;
-    layout.langs = kLangs;
+    layout.langs = kFiveLanguages;
     layout.currentDirectory = c.startedIn;
     e2e::LayOutMedium(layout);
     {
@@ -356,7 +380,7 @@ TEST_P(DetectionKeyWithoutRoot, TheCurrentDrivesRootIsNoInstallation) {
     WriteFileBytes(L"C:\\common\\CommonConfig.xml", common);
     WriteFileBytes(L"C:\\car\\wizard\\ConfigurationWizard.xml", LanguageDocument("fr-FR", ""));
     e2e::MediumLayout layout;
-    layout.langs = kLangs;
+    layout.langs = kFiveLanguages;
     layout.currentDirectory = m_startFolder.Path();
     Start(layout);
     ExpectDialogThenCancel();
@@ -415,7 +439,7 @@ TEST_P(DetectionInstallRoot, OnlyAnAbsoluteRootIsUsed) {
     WriteFileBytes(marker, "online");
     WriteFileBytes(common, LanguageDocument("de-DE", ""));
     e2e::MediumLayout layout;
-    layout.langs = kLangs;
+    layout.langs = kFiveLanguages;
     layout.currentDirectory = m_startFolder.Path();
     Start(layout);
 
@@ -518,7 +542,7 @@ protected:
         LayOutSlDll(c.launcherDirectory);
         e2e::MediumLayout layout;
         layout.launcherDirectory = c.launcherDirectory;
-        layout.langs = kLangs;
+        layout.langs = kFiveLanguages;
         layout.idFile = IdFileWithCode(c.code);
         Start(layout);
         ExpectDialogThenCancel();
@@ -527,8 +551,7 @@ protected:
                    "Copying " + directory + "\\sl_dll\\sub in C:\\sl_dll\\sub ...",
                    "Set  -" + Narrow(c.line) + " runonce and CopyLP.", kStartingDialogLine});
         EXPECT_EQ(FilesBelow(kStagingFolder), MediumFiles());
-        const testing_support::RegistryValue runOnce =
-            testing_support::QueryRegistryValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kRunOnceValue);
+        const testing_support::RegistryValue runOnce = RunOnceValue();
         const std::wstring expected = kLocalLauncherCommand + std::wstring(L" -") + c.line;
         EXPECT_EQ(runOnce.bytes, testing_support::RegistryTextBytes(expected)) << "not the local copy, or not stored "
                                                                                   "with one terminator";
@@ -536,14 +559,26 @@ protected:
     }
 
     // The installer has registered the installation; Windows runs the
-    // RunOnce command at the next logon. It ends without a window.
-    void StartTheStagingRun(const std::wstring& command) {
+    // RunOnce command at the next logon, once it has removed the value.
+    void StartTheStagingRunAtTheNextLogon(const std::wstring& command) {
         m_launcher.reset();
         ::DeleteFileW(L"c:\\setup.log");
         RegisterInstallation();
         WriteFileBytes(CommonConfig(), LanguageDocument("de-DE", ""));
+        testing_support::DeleteRegistryValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kRunOnceValue);
         StartExactly(command);
+    }
+    // The staging run ends by itself, without a window and with `exitCode`,
+    // and leaves no RunOnce value.
+    void StartTheStagingRun(const std::wstring& command, DWORD exitCode) {
+        StartTheStagingRunAtTheNextLogon(command);
+        if (HasFatalFailure()) return;
         ExpectEndsWithoutWindowOrInstaller(testing_support::kLocalLauncherFolder);
+        EXPECT_EQ(m_launcher->ExitCode(), exitCode);
+        EXPECT_FALSE(RunOnceValue().exists) << "the staging run is still registered";
+    }
+    static testing_support::RegistryValue RunOnceValue() {
+        return testing_support::QueryRegistryValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kRunOnceValue);
     }
 
     std::vector<std::string> StagingRunLines(const std::wstring& line) const {
@@ -575,7 +610,7 @@ TEST_P(DetectionStagingLines, TwoStartsMoveTheMediumFolderIntoTheLineFolder) {
     const std::wstring command = StartTheInstallationRun(c);
     EXPECT_EQ(ReadFileBytes(testing_support::kLocalLauncherFolder + std::wstring(L"\\Setup.exe")),
               ReadFileBytes(e2e::BuiltLauncherPath()));
-    StartTheStagingRun(command);
+    StartTheStagingRun(command, ERROR_SUCCESS);
     ExpectMovedIntoTheLineFolder(c.line);
 }
 
@@ -647,7 +682,7 @@ TEST_P(DetectionStagingHazard, OnlyTheMediumsOwnFilesReachTheLineFolder) {
     ASSERT_TRUE(c.between(m_unixLinks)) << "could not set the case up";
     const FileTree outsideBefore = FilesBelow(kOutside);
 
-    StartTheStagingRun(command);
+    StartTheStagingRun(command, c.refusal ? ERROR_INSTALL_FAILURE : ERROR_SUCCESS);
     if (!c.refusal) {
         ExpectMovedIntoTheLineFolder(car.line);
         return;
@@ -661,6 +696,99 @@ TEST_P(DetectionStagingHazard, OnlyTheMediumsOwnFilesReachTheLineFolder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DetectionStagingHazard, ::testing::ValuesIn(kStagingHazardCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A staging run with nothing to move ends as one that moved.
+TEST_F(DetectionStaging, StagingFolderGoneBetweenTheStartsEndsTheRunWithNothingMoved) {
+    const std::wstring command = StartTheInstallationRun(kStagingCases[0]);
+    ASSERT_TRUE(testing_support::RemoveTreeForce(kStagingFolder));
+    StartTheStagingRun(command, ERROR_SUCCESS);
+    ExpectLog({kLocalBrandLine, "Found -car parameter.", kFoundInstallationLine});
+    EXPECT_TRUE(FilesBelow(LineFolder(L"car")).empty()) << "something was copied into the line folder";
+}
+
+// Windows removes the RunOnce value before it starts the staging run. Ended
+// by force (a logoff, a power cut) during its move, the run is registered
+// again, and the next logon finishes the move.
+TEST_F(DetectionStaging, RunEndedByForceDuringItsMoveIsStartedAgainAndFinishes) {
+    // Enough files that the move takes a while.
+    FileTree files;
+    for (int i = 0; i < 1500; ++i) {
+        files[L"part" + std::to_wstring(i / 100) + L"\\file" + std::to_wstring(i) + L".dll"] =
+            "content " + std::to_string(i);
+    }
+    for (const auto& file : files) WriteFileBytes(L"E:\\sl_dll\\" + file.first, file.second);
+    StartFromRoot();
+    ExpectDialogThenCancel();
+    const std::wstring command = TextOf(RunOnceValue().bytes);
+    ASSERT_EQ(command, kLocalLauncherCommand + std::wstring(L" -car"));
+
+    StartTheStagingRunAtTheNextLogon(command);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::wstring lineFolder = LineFolder(L"car");
+    ASSERT_TRUE(uiauto::WaitUntil([&] { return HasEntries(lineFolder); }, e2e::kLauncherEndTimeout))
+        << "the move did not begin";
+    m_launcher.reset();
+    ASSERT_TRUE(PathExists(kStagingFolder)) << "the move had finished before the run could be ended";
+    EXPECT_EQ(RunOnceValue().bytes, testing_support::RegistryTextBytes(command)) << "not registered again";
+
+    StartTheStagingRun(command, ERROR_SUCCESS);
+    EXPECT_EQ(FilesBelow(lineFolder), files);
+    EXPECT_FALSE(PathExists(kStagingFolder)) << "C:\\sl_dll is still there";
+}
+
+// A run that waits for the installer does the staging run's work itself
+// once the installer has ended well: on a machine where no administrator
+// logs on, RunOnce would never start it. After any other end the installer
+// may have scheduled replacements for the restart, so the logon does it.
+struct StagingAtOnceCase {
+    const char* name;
+    DWORD installerExitCode;
+    bool moved;
+};
+void PrintTo(const StagingAtOnceCase& c, std::ostream* os) { *os << c.name; }
+
+const StagingAtOnceCase kStagingAtOnceCases[] = {{"AfterExitCode0", 0, true}, {"NotAfter3010", 3010, false}};
+
+class DetectionStagingAtOnce : public DetectionStaging, public ::testing::WithParamInterface<StagingAtOnceCase> {};
+
+TEST_P(DetectionStagingAtOnce, OnlyWhenTheWaitedInstallerEndedWithExitCode0) {
+    const StagingAtOnceCase& c = GetParam();
+    RegisterInstallation();
+    WriteFileBytes(CommonConfig(), LanguageDocument("", ""));
+    LayOutSlDll(e2e::kMediumRoot);
+    e2e::MediumLayout layout;
+    layout.langs = kFiveLanguages;
+    layout.installer.exitCode = c.installerExitCode;
+    Start(layout, "it_IT", L"/quiet /lang=1040");
+    ExpectExitCode(c.installerExitCode);
+
+    const std::wstring target = LineFolder(L"car") + L"\\";
+    std::vector<std::string> expected = LinesUpToTheInstallation();
+    expected.insert(expected.begin() + 4, {"Copying E:\\sl_dll in C:\\sl_dll ...",
+                                           "Copying E:\\sl_dll\\sub in C:\\sl_dll\\sub ...",
+                                           "Set  -car runonce and CopyLP."});
+    expected.insert(expected.end(), {"GetLangFromCommonConfig return false", "GetLangFromWizardConfiguration return 0",
+                                     "Language 1040 from the command line.", "Running E:\\data1.exe /l1040 in  E:",
+                                     e2e::kWaitingLine});
+    if (c.moved) {
+        expected.insert(expected.end(), {"Staging run -car after the installation.", kFoundInstallationLine,
+                                         "Found C:\\sl_dll", "Copying C:\\sl_dll in " + Narrow(target) + " ...",
+                                         "Copying C:\\sl_dll\\sub in " + Narrow(target) + "\\sub ..."});
+        EXPECT_EQ(FilesBelow(LineFolder(L"car")), MediumFiles());
+        EXPECT_FALSE(PathExists(kStagingFolder)) << "C:\\sl_dll is still there";
+        EXPECT_FALSE(RunOnceValue().exists) << "the staging run is still registered";
+    } else {
+        EXPECT_TRUE(FilesBelow(LineFolder(L"car")).empty()) << "something was moved into the line folder";
+        EXPECT_EQ(FilesBelow(kStagingFolder), MediumFiles());
+        EXPECT_EQ(RunOnceValue().bytes,
+                  testing_support::RegistryTextBytes(kLocalLauncherCommand + std::wstring(L" -car")));
+    }
+    expected.push_back("Exit code " + std::to_string(c.installerExitCode) + ".");
+    ExpectLog(expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DetectionStagingAtOnce, ::testing::ValuesIn(kStagingAtOnceCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A staging folder that cannot be made fresh (a file in it is held open by
@@ -686,7 +814,7 @@ class DetectionLineSwitch : public DetectionTest {};
 
 TEST_F(DetectionLineSwitch, TruckSwitchInCapitalsAndBlanksEndsTheRunWithNothingStaged) {
     e2e::MediumLayout layout;
-    layout.langs = kLangs;
+    layout.langs = kFiveLanguages;
     e2e::LayOutMedium(layout);
     StartExactly(L"\"E:\\Setup.exe\"   -TRUCK  ");
     ExpectEndsWithoutWindowOrInstaller();
@@ -720,7 +848,7 @@ TEST_P(DetectionUnplacedMedium, IsReportedStagesNothingAndTheDialogFollows) {
     const UnplacedMediumCase& c = GetParam();
     if (c.withSlDll) WriteFileBytes(L"E:\\sl_dll\\brand.dll", "library");
     e2e::MediumLayout layout;
-    layout.langs = kLangs;
+    layout.langs = kFiveLanguages;
     layout.idFile = c.idFile;
     // The system's default title is a translated text: the English one here.
     Start(layout, "en_US");

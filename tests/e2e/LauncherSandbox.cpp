@@ -18,6 +18,12 @@ namespace e2e {
 namespace {
 
 constexpr wchar_t kRecordName[] = L"installer-received.txt";
+// The files beside the installer double that tell it what to do.
+constexpr wchar_t kExitCodeName[] = L"installer-exit-code.txt";
+constexpr wchar_t kHoldName[] = L"installer-hold";
+constexpr wchar_t kChildName[] = L"installer-child";
+constexpr wchar_t kChildRecordName[] = L"installer-child.txt";
+constexpr wchar_t kInstallerImage[] = L"data1.exe";
 // How long a launcher may take to appear once Wine's loader has been started.
 constexpr Milliseconds kLauncherStartTimeout{15000};
 // How long what a terminated launcher started may take to end by itself.
@@ -141,7 +147,15 @@ void LayOutMedium(const MediumLayout& layout) {
     const std::wstring& directory = layout.launcherDirectory;
     testing_support::MakeFolders(directory);
     ::CopyFileW(BuiltLauncherPath().c_str(), (directory + L"\\Setup.exe").c_str(), FALSE);
-    if (layout.withInstaller) CopyInstallerDouble(directory + L"\\data1.exe");
+    if (layout.withInstaller) {
+        CopyInstallerDouble(directory + L"\\data1.exe");
+        const InstallerBehaviour& installer = layout.installer;
+        if (installer.exitCode != 0) {
+            WriteFileBytes(directory + L"\\" + kExitCodeName, std::to_string(installer.exitCode));
+        }
+        if (installer.lingers || installer.startsLingeringChild) WriteFileBytes(directory + L"\\" + kHoldName, "");
+        if (installer.startsLingeringChild) WriteFileBytes(directory + L"\\" + kChildName, "");
+    }
     WriteFileBytes(directory + L"\\brand\\cd_cfg.ini", CdCfgIni());
     WriteFileBytes(directory + L"\\brand\\langs.txt", layout.langs);
     if (!layout.idFile) return;
@@ -151,6 +165,19 @@ void LayOutMedium(const MediumLayout& layout) {
 
 void CopyInstallerDouble(const std::wstring& path) {
     ::CopyFileW(BuiltInstallerDoublePath().c_str(), path.c_str(), FALSE);
+}
+
+void ReleaseInstaller(const std::wstring& directory) { ::DeleteFileW((directory + L"\\" + kHoldName).c_str()); }
+
+bool InstallerChildStarted(const std::wstring& directory) { return PathExists(directory + L"\\" + kChildRecordName); }
+
+std::wstring SystemErrorText(DWORD error) {
+    wchar_t text[1024] = {};
+    ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                     MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, 1024, nullptr);
+    std::wstring trimmed = text;
+    while (!trimmed.empty() && (trimmed.back() == L'\r' || trimmed.back() == L'\n')) trimmed.pop_back();
+    return trimmed;
 }
 
 std::wstring ExpectedConfirmation(WORD language, const std::wstring& languageName) {
@@ -226,6 +253,14 @@ LauncherProcess::~LauncherProcess() { TerminateWithChildren(); }
 bool LauncherProcess::WaitForEnd(Milliseconds timeout) const {
     return m_process &&
            ::WaitForSingleObject(m_process.Get(), static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
+}
+
+std::optional<DWORD> LauncherProcess::ExitCode() const {
+    DWORD exitCode = 0;
+    if (!m_process || !HasEnded(m_process.Get()) || !::GetExitCodeProcess(m_process.Get(), &exitCode)) {
+        return std::nullopt;
+    }
+    return exitCode;
 }
 
 std::vector<uiauto::ProcessEntry> LauncherProcess::Children() const {
@@ -311,16 +346,20 @@ void LauncherFixture::SetUp() {
 }
 
 void LauncherFixture::TearDown() {
+    // A lingering installer double, and its child, end by themselves.
+    ReleaseInstaller();
     m_launcher.reset();
+    uiauto::WaitUntil([] { return uiauto::ProcessIdsByImage(kInstallerImage).empty(); }, kChildEndTimeout);
+    for (DWORD id : uiauto::ProcessIdsByImage(kInstallerImage)) Terminate(id);
     WipeMediumAndLog();
     testing_support::DeleteRegistryTree(HKEY_LOCAL_MACHINE, kBrandKey);
 }
 
-void LauncherFixture::Start(const MediumLayout& layout, const std::string& locale) {
+void LauncherFixture::Start(const MediumLayout& layout, const std::string& locale, const std::wstring& arguments) {
     LayOutMedium(layout);
     const std::wstring program = layout.launcherDirectory + L"\\Setup.exe";
     ASSERT_TRUE(PathExists(program)) << "the medium was not laid out";
-    m_launcher = std::make_unique<LauncherProcess>(program, L"", layout.StartDirectory() + L"\\", locale);
+    m_launcher = std::make_unique<LauncherProcess>(program, arguments, layout.StartDirectory() + L"\\", locale);
     ASSERT_TRUE(m_launcher->Started()) << "could not start " << Narrow(program);
 }
 
@@ -342,6 +381,14 @@ HWND LauncherFixture::WaitForBox(Milliseconds timeout) const {
     return Running() ? uiauto::WaitForMessageBox(m_launcher->Id(), timeout) : nullptr;
 }
 
+void LauncherFixture::ConfirmWithYes(HWND dialog) const {
+    ASSERT_TRUE(uiauto::ClickButton(dialog, uiauto::kOkButtonId));
+    const HWND box = WaitForBox();
+    ASSERT_NE(box, nullptr) << "no confirmation box; the launcher shows " << WhatItShows();
+    ASSERT_TRUE(uiauto::ClickButton(box, IDYES));
+    ASSERT_TRUE(uiauto::WaitForWindowClosed(box)) << "the confirmation box stayed";
+}
+
 std::string LauncherFixture::WhatItShows() const {
     if (!Running()) return "nothing: it did not start";
     const HWND box = uiauto::FindMessageBox(m_launcher->Id());
@@ -352,6 +399,17 @@ std::string LauncherFixture::WhatItShows() const {
 
 void LauncherFixture::ExpectLauncherEnds() const {
     EXPECT_TRUE(m_launcher->WaitForEnd()) << "the launcher did not end; it shows " << WhatItShows();
+}
+
+void LauncherFixture::ExpectExitCode(DWORD exitCode) const {
+    ASSERT_TRUE(m_launcher->WaitForEnd()) << "the launcher did not end; it shows " << WhatItShows();
+    EXPECT_EQ(m_launcher->ExitCode(), exitCode);
+}
+
+void LauncherFixture::ExpectLog(const std::vector<std::string>& expected) const {
+    const SetupLog log = ReadSetupLog();
+    EXPECT_EQ(log.lines, expected) << "log:\n" << log.Text() << "expected:\n" << Indented(expected);
+    EXPECT_TRUE(log.everyLineEndsWithCrLf) << log.Text();
 }
 
 }  // namespace e2e

@@ -22,6 +22,8 @@ namespace e2e {
 using uiauto::Milliseconds;
 constexpr Milliseconds kLauncherEndTimeout{20000};
 constexpr Milliseconds kInstallerTimeout{10000};
+// How long the tests watch for something that must not happen.
+constexpr Milliseconds kNothingHappensWait{1500};
 
 // The built programs as this program sees them (drive Z: is the Unix root).
 std::wstring BuiltLauncherPath();
@@ -40,11 +42,25 @@ void WipeMediumAndLog();
 // id_file with the installation code 60 (car line): one character after
 // "idp=" is skipped.
 constexpr char kCarIdFile[] = " idp=x60\r\n";
+// brand\langs.txt with the five languages that have dialog texts.
+constexpr char kFiveLanguages[] = "1040\r\n1031\r\n2057\r\n1034\r\n1036\r\n";
+// The log's first line for the medium's brand\cd_cfg.ini at the root of E:.
+constexpr char kBrandLine[] = "Loaded brand E2eBrand from E:\\brand\\cd_cfg.ini.";
+// The log's line once a waiting run has started the installer in a job.
+constexpr char kWaitingLine[] = "Waiting for the installer and the programs it starts.";
+
+// What the installer double does once it has recorded its start.
+struct InstallerBehaviour {
+    DWORD exitCode = 0;
+    bool lingers = false;               // until ReleaseInstaller
+    bool startsLingeringChild = false;  // which lingers until ReleaseInstaller; the double ends at once
+};
 
 struct MediumLayout {
     std::wstring launcherDirectory = kMediumRoot;  // where Setup.exe lies, no trailing backslash
     std::string langs;                             // brand\langs.txt, 8-bit text
     bool withInstaller = true;                     // data1.exe beside the launcher
+    InstallerBehaviour installer;
     std::wstring currentDirectory;                 // the launcher is started in; empty: its own
     std::optional<std::string> idFile = std::string(kCarIdFile);  // nothing: no id_file anywhere
 
@@ -56,6 +72,13 @@ struct MediumLayout {
 void LayOutMedium(const MediumLayout& layout);
 // The installer double under another name, such as a decoy.
 void CopyInstallerDouble(const std::wstring& path);
+// Lets the lingering installer double in `directory`, and its child, end.
+void ReleaseInstaller(const std::wstring& directory = kMediumRoot);
+// True once the double's lingering child has started.
+bool InstallerChildStarted(const std::wstring& directory = kMediumRoot);
+
+// The system's text for an error code, without its closing line break.
+std::wstring SystemErrorText(DWORD error);
 
 // What the confirmation box must say for `language` with the medium's
 // brand\cd_cfg.ini: product name and version filled in, and [language]
@@ -90,6 +113,8 @@ public:
     bool Started() const { return m_process.IsValid(); }
     DWORD Id() const { return m_id; }
     bool WaitForEnd(Milliseconds timeout = kLauncherEndTimeout) const;
+    // Its exit code once it has ended; nothing while it runs.
+    std::optional<DWORD> ExitCode() const;
     // The running processes it started.
     std::vector<uiauto::ProcessEntry> Children() const;
 
@@ -139,9 +164,9 @@ protected:
     void TearDown() override;
 
     // Lays out the medium and starts its launcher as a user would: by its
-    // quoted path, in the layout's start directory, under the system locale
-    // `locale`.
-    void Start(const MediumLayout& layout, const std::string& locale = "it_IT");
+    // quoted path followed by `arguments`, in the layout's start directory,
+    // under the system locale `locale`.
+    void Start(const MediumLayout& layout, const std::string& locale = "it_IT", const std::wstring& arguments = L"");
     // Starts a command line as Windows starts a RunOnce entry: in the system
     // folder unless told otherwise, with this program's environment.
     void StartExactly(const std::wstring& commandLine, std::wstring directory = std::wstring());
@@ -149,9 +174,16 @@ protected:
     bool Running() const { return m_launcher && m_launcher->Started(); }
     HWND WaitForDialog() const;
     HWND WaitForBox(Milliseconds timeout = uiauto::kDefaultTimeout) const;
+    // Clicks OK in the dialog and answers Yes in the confirmation box, which
+    // then closes.
+    void ConfirmWithYes(HWND dialog) const;
     // What a launcher that does not go on shows, for failure messages.
     std::string WhatItShows() const;
     void ExpectLauncherEnds() const;
+    // The launcher ends with `exitCode`.
+    void ExpectExitCode(DWORD exitCode) const;
+    // c:\setup.log holds these lines, each ended by CR LF.
+    void ExpectLog(const std::vector<std::string>& expected) const;
 
     std::unique_ptr<LauncherProcess> m_launcher;
 

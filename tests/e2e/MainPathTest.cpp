@@ -18,11 +18,11 @@ using testing_support::Narrow;
 
 namespace {
 
-// How long the tests watch for something that must not happen.
-constexpr uiauto::Milliseconds kNothingHappensWait{1500};
+using e2e::kFiveLanguages;
+using e2e::kNothingHappensWait;
+using e2e::SystemErrorText;
 
 constexpr char kStartingDialogLine[] = "Starting languages dialog.";
-constexpr char kFiveLanguages[] = "1040\r\n1031\r\n2057\r\n1034\r\n1036\r\n";
 
 struct DialogTexts {
     const wchar_t* caption;
@@ -62,16 +62,6 @@ void ExpectTexts(const uiauto::LanguageDialogState& state, const DialogTexts& te
     EXPECT_EQ(state.prompt, texts.prompt);
     EXPECT_EQ(state.okText, texts.ok);
     EXPECT_EQ(state.cancelText, texts.cancel);
-}
-
-// The system's text for an error code, without its closing line break.
-std::wstring SystemErrorText(DWORD error) {
-    wchar_t text[1024] = {};
-    ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-                     MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, 1024, nullptr);
-    std::wstring trimmed = text;
-    while (!trimmed.empty() && (trimmed.back() == L'\r' || trimmed.back() == L'\n')) trimmed.pop_back();
-    return trimmed;
 }
 
 std::wstring SystemLanguageName(WORD language) {
@@ -157,16 +147,6 @@ protected:
         Start(layout, locale);
     }
 
-    // Clicks OK in the dialog and answers Yes in the confirmation box, which
-    // then closes.
-    void ConfirmWithYes(HWND dialog) {
-        ASSERT_TRUE(uiauto::ClickButton(dialog, uiauto::kOkButtonId));
-        const HWND box = WaitForBox();
-        ASSERT_NE(box, nullptr) << "no confirmation box; the launcher shows " << WhatItShows();
-        ASSERT_TRUE(uiauto::ClickButton(box, IDYES));
-        ASSERT_TRUE(uiauto::WaitForWindowClosed(box)) << "the confirmation box stayed";
-    }
-
     // The launcher has ended without starting anything: no process of its
     // is left, no installer recorded a start in `directory`, and the log has
     // no "Running" line.
@@ -223,7 +203,7 @@ TEST_F(MainPathFirstInstallation, ItalianConfirmedStartsTheInstallerAndEnds) {
     EXPECT_EQ(question->text, e2e::ExpectedConfirmation(1040, opened->EntryWithData(1040)->text));
 
     ASSERT_TRUE(uiauto::ClickButton(box, IDYES));
-    ExpectLauncherEnds();
+    ExpectExitCode(0);
     ExpectHandedOver(L"E:", {L"E:\\data1.exe /l1040", L"E:\\"}, "Running E:\\data1.exe /l1040 in  E:");
 }
 
@@ -435,7 +415,7 @@ TEST_F(MainPathConfirmation, MissingInstallerIsReportedInTheLogAndInABox) {
     EXPECT_EQ(report->icon, uiauto::IconKind::Error) << Narrow(uiauto::IconKindName(report->icon));
     EXPECT_EQ(report->text, L"Could not start E:\\data1.exe: " + SystemErrorText(ERROR_FILE_NOT_FOUND));
     ASSERT_TRUE(uiauto::ClickButton(box, IDOK));
-    ExpectLauncherEnds();
+    ExpectExitCode(ERROR_INSTALL_FAILURE);
 
     const e2e::SetupLog log = e2e::ReadSetupLog();
     ASSERT_GE(log.lines.size(), 2u) << log.Text();
@@ -468,7 +448,7 @@ TEST_P(MainPathLeaving, EndsTheLauncherWithoutAnInstaller) {
     case Leaving::EscapeKey: ASSERT_TRUE(uiauto::PressKey(dialog, VK_ESCAPE)); break;
     case Leaving::CloseBox: ASSERT_TRUE(uiauto::PressCloseBox(dialog)); break;
     }
-    ExpectLauncherEnds();
+    ExpectExitCode(ERROR_INSTALL_USEREXIT);
     ExpectNothingStarted();
 }
 
@@ -602,6 +582,7 @@ TEST_P(MainPathSecondLauncher, OnlyBringsTheRunningLauncherToTheFront) {
         },
         uiauto::Milliseconds{10000});
     EXPECT_TRUE(ended) << "the second launcher did not end";
+    EXPECT_EQ(second.ExitCode(), static_cast<DWORD>(ERROR_INSTALL_ALREADY_RUNNING));
     EXPECT_FALSE(ownWindow) << "the second launcher showed a window of its own";
     EXPECT_TRUE(uiauto::WaitForForeground(front)) << "the running launcher's window was not brought to the front";
     EXPECT_FALSE(e2e::InstallerRecordExists(e2e::kMediumRoot)) << "the second launcher started an installer";

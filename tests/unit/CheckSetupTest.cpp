@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 #include "AllocationFailure.h"
 #include "TestSupport.h"
 #include "app/Globals.h"
@@ -257,6 +260,55 @@ TEST_F(CheckSetupTest, LineSwitchRefusesAStagedFolderHoldingALink) {
     EXPECT_FALSE(PathExists(installation / L"truck\\misc\\setuplauncher\\a.dll"));
     EXPECT_TRUE(PathExists(L"C:\\sl_dll\\sub\\link\\b.dll"));
     EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// Windows removes a RunOnce value before it starts the staging run. The run
+// writes it again before it changes anything and removes it when it ends by
+// itself; only a copy that stopped part-way leaves it, for the next logon.
+TEST_F(CheckSetupTest, LineSwitchLeavesItsRunOnceValueOnlyAfterAFailedMove) {
+    using Outcome = CSetupManager::StagingOutcome;
+    enum class Case { Moved, Refused, NoStagingFolder, NoInstallation, CopyFails };
+    const struct {
+        const char* name;
+        Case what;
+        Outcome outcome;
+        bool registered;
+    } cases[] = {
+        {"moved", Case::Moved, Outcome::Moved, false},
+        {"refused", Case::Refused, Outcome::Refused, false},
+        {"no C:\\sl_dll", Case::NoStagingFolder, Outcome::NothingToMove, false},
+        {"no earlier installation", Case::NoInstallation, Outcome::NothingToMove, false},
+        {"copy fails part-way", Case::CopyFails, Outcome::Failed, true},
+    };
+    testing_support::RegistryValueGuard runOnce(HKEY_LOCAL_MACHINE, kRunOnceKey, kRunOnceValue);
+    testing_support::StagingFolderGuard staging;
+    const std::wstring lineFolder = installation / L"truck\\misc\\setuplauncher";
+    for (const auto& c : cases) {
+        testing_support::DeleteRegistryValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kRunOnceValue);
+        testing_support::RemoveTreeForce(lineFolder);
+        testing_support::RemoveTreeForce(L"C:\\sl_dll");
+        if (c.what != Case::NoStagingFolder) WriteFileBytes(L"C:\\sl_dll\\a.dll", "a");
+        WriteFileBytes(installation / L"common\\CommonConfig.xml", "<root/>");
+        RegisterInstallation();
+        if (c.what == Case::NoInstallation) testing_support::DeleteRegistryTree(HKEY_LOCAL_MACHINE, kBrandKey);
+        if (c.what == Case::CopyFails) {
+            WriteFileBytes(lineFolder + L"\\a.dll", "older");
+            ::SetFileAttributesW((lineFolder + L"\\a.dll").c_str(), FILE_ATTRIBUTE_READONLY);
+        }
+        std::optional<testing_support::LinkMarkingListing> listing;
+        if (c.what == Case::Refused) listing.emplace(std::vector<std::wstring>{L"C:\\sl_dll\\a.dll"});
+
+        EXPECT_FALSE(Run(L"-truck")) << c.name;
+        EXPECT_EQ(manager.m_stagingOutcome, c.outcome) << c.name;
+        const testing_support::RegistryValue value =
+            testing_support::QueryRegistryValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kRunOnceValue);
+        EXPECT_EQ(value.exists, c.registered) << c.name;
+        if (c.registered) {
+            EXPECT_EQ(value.bytes,
+                      testing_support::RegistryTextBytes(L"C:\\ProgramData\\SetupLauncher\\Setup.exe -truck"));
+        }
+    }
+    testing_support::RemoveTreeForce(lineFolder);
 }
 
 TEST_F(CheckSetupTest, LineSwitchWithoutInstallationEndsTheRun) {
