@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "app/Locations.h"
-#include "framework/FileSearch.h"
+#include "framework/HeldFolder.h"
 #include "framework/Path.h"
 #include "framework/SystemFolders.h"
 #include "fsutil/DirectoryTools.h"
@@ -29,25 +29,34 @@ bool IsTrusted(PSID sid, PSID runningUser) {
            fw::SidsEqual(sid, runningUser);
 }
 
-bool IsPlainFolder(DWORD attributes) {
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
-// Why the tree below `folder` may not be moved: the first link or file with
-// more than one name met; empty when there is none.
-std::wstring EntryRefusal(const std::wstring& folder) {
+// Why the tree below the held `folder` may not be moved: the first link or
+// file with more than one name met; empty when there is none.
+std::wstring EntryRefusal(const fw::CHeldFolder& folder) {
     std::wstring refusal;
-    fw::DirectoryListing().ForEachEntry(folder, [&](const fw::CDirectoryEntry& entry) {
-        const std::wstring path = fw::Join(folder, entry.name);
-        fw::CFileFacts facts{};
+    folder.ForEachEntry([&](const fw::CDirectoryEntry& entry) {
+        const std::wstring path = folder.PathOf(entry.name);
         if (entry.IsReparsePoint()) {
             refusal = L"reparse point at " + path;
         } else if (entry.IsDirectory()) {
-            refusal = EntryRefusal(path);
-        } else if (!fw::ReadFileFacts(path, facts)) {
-            refusal = L"cannot read " + path;
-        } else if (facts.links > 1) {
-            refusal = L"hard link at " + path;
+            const fw::CHeldFolder inner = folder.Folder(entry.name, entry.attributes);
+            if (inner.IsHeld()) {
+                refusal = EntryRefusal(inner);
+            } else {
+                refusal = (inner.Error() == fw::kLinkMet ? L"reparse point at " : L"cannot read ") + path;
+            }
+        } else {
+            const fw::UniqueFileHandle file = folder.Open(entry.name, FILE_READ_ATTRIBUTES,
+                                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                          FILE_OPEN);
+            fw::CFileFacts facts{};
+            const DWORD attributes = file ? fw::HandleFacts().Attributes(file.Get()) : INVALID_FILE_ATTRIBUTES;
+            if (attributes == INVALID_FILE_ATTRIBUTES || !fw::ReadFileFacts(file.Get(), facts)) {
+                refusal = L"cannot read " + path;
+            } else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+                refusal = L"reparse point at " + path;
+            } else if (facts.links > 1) {
+                refusal = L"hard link at " + path;
+            }
         }
         return refusal.empty();
     });
@@ -80,17 +89,30 @@ std::wstring SecurityRefusal(const fw::CSecurityDescriptor& security, PSID runni
 }
 
 std::wstring StagedFolderRefusal(const std::wstring& path) {
-    // Asked both by name and of the object opened: neither may see a link.
-    const DWORD attributes = fw::DirectoryListing().Attributes(path);
-    fw::CFileFacts facts{};
-    if (attributes == INVALID_FILE_ATTRIBUTES || !IsPlainFolder(attributes) || !fw::ReadFileFacts(path, facts) ||
-        !IsPlainFolder(facts.attributes)) {
-        return L"not a plain folder";
-    }
+    // Held as itself while it is checked: a link in its place (by its
+    // handle or by its name) is refused like a file.
+    const fw::CHeldFolder folder = fw::CHeldFolder::Itself(path, READ_CONTROL);
+    if (!folder.IsHeld()) return L"not a plain folder";
     std::vector<BYTE> runningUser = fw::CurrentUserSid();
-    const std::wstring refusal = SecurityRefusal(fw::CSecurityDescriptor::OfPath(path),
-                                                 runningUser.empty() ? nullptr : runningUser.data());
-    return refusal.empty() ? EntryRefusal(path) : refusal;
+    const std::wstring refusal =
+        SecurityRefusal(fw::CSecurityDescriptor::OfObject(folder.Handle(), OWNER_SECURITY_INFORMATION |
+                                                                                DACL_SECURITY_INFORMATION),
+                        runningUser.empty() ? nullptr : runningUser.data());
+    return refusal.empty() ? EntryRefusal(folder) : refusal;
+}
+
+std::wstring HoldLineFolder(const std::wstring& root, const std::wstring& lineFolder, fw::CHeldPath& held,
+                            fw::CFailure& failure) {
+    switch (held.Hold(root, lineFolder, true)) {
+    case fw::CHeldPath::Outcome::Held:
+        break;
+    case fw::CHeldPath::Outcome::Refused:
+        return L"reparse point at " + held.StoppedAt() + L" owned by someone else";
+    case fw::CHeldPath::Outcome::Failed:
+        failure = fw::CFailure::System(L"create folder", held.StoppedAt(), held.Error());
+        break;
+    }
+    return std::wstring();
 }
 
 }  // namespace staging

@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "framework/Failure.h"
+#include "framework/HeldFolder.h"
 #include "framework/Security.h"
 
 namespace staging {
@@ -35,5 +37,13 @@ std::wstring SecurityRefusal(const fw::CSecurityDescriptor& security, PSID runni
 // its security is refused, or an entry below it is a link or a file with
 // more than one name. Empty when it may be moved.
 std::wstring StagedFolderRefusal(const std::wstring& path);
+
+// Holds the line folder `lineFolder` below the install root `root` in
+// `held`, making the folders that are missing on the way. Why nothing may
+// be written there when a folder on the way, or the line folder itself, is
+// a link that someone other than the system owns; empty otherwise, with
+// what failed in `failure` when the folder could not be held.
+std::wstring HoldLineFolder(const std::wstring& root, const std::wstring& lineFolder, fw::CHeldPath& held,
+                            fw::CFailure& failure);
 
 }  // namespace staging

@@ -22,6 +22,8 @@ struct CFileFacts {
 };
 // False when nothing can be opened at `path`.
 bool ReadFileFacts(const std::wstring& path, CFileFacts& facts);
+// The same of an open file or folder; false when they cannot be read.
+bool ReadFileFacts(HANDLE object, CFileFacts& facts);
 
 // One entry of a discretionary ACL. `sid` points into the descriptor the
 // entry came from; it is null for entry types that carry no plain SID.

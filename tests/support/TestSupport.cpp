@@ -283,15 +283,12 @@ bool LinkMarkingListing::IsLink(const std::wstring& path) const {
     return false;
 }
 
-bool LinkMarkingListing::ForEachEntry(const std::wstring& directory, const Visitor& visit) {
-    m_listed.push_back(directory);
-    fw::CFileSearch search;
-    for (bool found = search.Start(directory + L"\\*.*"); found; found = search.Next()) {
-        if (search.IsDots()) continue;
-        const DWORD mark = IsLink(search.FullPath()) ? FILE_ATTRIBUTE_REPARSE_POINT : 0;
-        if (!visit(fw::CDirectoryEntry{search.Name(), search.Attributes() | mark})) return false;
-    }
-    return true;
+bool LinkMarkingListing::ForEachEntry(const fw::CHeldFolder& folder, const Visitor& visit) {
+    m_listed.push_back(folder.Path());
+    return fw::SystemDirectoryListing().ForEachEntry(folder, [&](const fw::CDirectoryEntry& entry) {
+        const DWORD mark = IsLink(folder.PathOf(entry.name)) ? FILE_ATTRIBUTE_REPARSE_POINT : 0;
+        return visit(fw::CDirectoryEntry{entry.name, entry.attributes | mark});
+    });
 }
 
 DWORD LinkMarkingListing::Attributes(const std::wstring& path) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/FileSearch.h"
+#include "framework/HeldFolder.h"
 #include "framework/Handles.h"
 #include "framework/MessageBox.h"
 
@@ -165,7 +166,7 @@ public:
     LinkMarkingListing(const LinkMarkingListing&) = delete;
     LinkMarkingListing& operator=(const LinkMarkingListing&) = delete;
 
-    bool ForEachEntry(const std::wstring& directory, const Visitor& visit) override;
+    bool ForEachEntry(const fw::CHeldFolder& folder, const Visitor& visit) override;
     DWORD Attributes(const std::wstring& path) override;
     bool WasListed(const std::wstring& directory) const;
 
