@@ -7,6 +7,7 @@
 
 #include "framework/FileError.h"
 #include "framework/Handles.h"
+#include "framework/Security.h"
 
 namespace fw {
 
@@ -27,10 +28,12 @@ public:
     CTextFile& operator=(const CTextFile&) = delete;
 
     // modeRead opens an existing file for reading, shared with readers and
-    // writers. modeCreateNew | modeWrite creates the file and keeps it to
-    // this process alone while it is open. On failure the file stays
-    // closed and `error` (when given) describes why.
-    bool Open(const std::wstring& path, unsigned flags, CFileError* error = nullptr);
+    // writers. modeCreateNew | modeWrite creates the file, with `security`
+    // when one is given, and keeps it to this process alone while it is
+    // open. On failure the file stays closed and `error` (when given)
+    // describes why.
+    bool Open(const std::wstring& path, unsigned flags, CFileError* error = nullptr,
+              const CSecurityDescriptor* security = nullptr);
     bool IsOpen() const { return m_file.IsValid(); }
     void Close();
 
@@ -41,6 +44,11 @@ public:
     // Writes bytes as they are (text mode turns "\n" into CR LF) and answers
     // whether all of them were written.
     bool WriteBytes(const std::string& bytes);
+
+protected:
+    // Where the file reaches the system: CreateFileW's own arguments.
+    virtual HANDLE CreateHandle(const std::wstring& path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security,
+                                DWORD disposition, DWORD flagsAndAttributes);
 
 private:
     UniqueStdioFile m_file;
