@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr wchar_t kName[] = L"Local\\SetupTests-SingleInstance";
+constexpr wchar_t kName[] = L"SetupTests-SingleInstance";
 
 // Whether a start on a thread of its own finds itself first.
 bool LaterStartIsFirst() {
