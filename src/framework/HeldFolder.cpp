@@ -84,7 +84,7 @@ bool SystemOwns(HANDLE object) {
     return IsSystemOwner(owner.Owner());
 }
 
-class SystemHandleFacts : public IHandleFacts {
+class SystemFacts : public IHandleFacts {
 public:
     DWORD Attributes(HANDLE object) override {
         FILE_ATTRIBUTE_TAG_INFO tag{};
@@ -119,7 +119,7 @@ public:
     DWORD Attributes(const std::wstring& path) override { return ::GetFileAttributesW(path.c_str()); }
 };
 
-SystemHandleFacts g_systemFacts;
+SystemFacts g_systemFacts;
 IHandleFacts* g_facts = &g_systemFacts;
 SystemListing g_systemListing;
 IDirectoryListing* g_listing = &g_systemListing;
@@ -138,6 +138,7 @@ const TrustedInstallerSid kTrustedInstaller = {
 
 void SetHandleFacts(IHandleFacts* facts) { g_facts = facts ? facts : &g_systemFacts; }
 IHandleFacts& HandleFacts() { return *g_facts; }
+IHandleFacts& SystemHandleFacts() { return g_systemFacts; }
 
 void SetDirectoryListing(IDirectoryListing* listing) { g_listing = listing ? listing : &g_systemListing; }
 IDirectoryListing& DirectoryListing() { return *g_listing; }
@@ -181,16 +182,11 @@ CHeldFolder::CHeldFolder(UniqueFileHandle handle, std::wstring path, std::option
     }
 }
 
-CHeldFolder CHeldFolder::Itself(const std::wstring& path, ACCESS_MASK access) {
-    UniqueFileHandle handle(::CreateFileW(path.c_str(), kFolderAccess | access, kShareHeld, nullptr, OPEN_EXISTING,
-                                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    return CHeldFolder(std::move(handle), path, std::nullopt, true);
-}
-
-CHeldFolder CHeldFolder::Following(const std::wstring& path, ACCESS_MASK access) {
-    UniqueFileHandle handle(::CreateFileW(path.c_str(), kFolderAccess | access, kShareHeld, nullptr, OPEN_EXISTING,
-                                          FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    return CHeldFolder(std::move(handle), path, std::nullopt, false);
+CHeldFolder CHeldFolder::AtPath(const std::wstring& path, ACCESS_MASK access, bool itself) {
+    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (itself ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+    UniqueFileHandle handle(
+        ::CreateFileW(path.c_str(), kFolderAccess | access, kShareHeld, nullptr, OPEN_EXISTING, flags, nullptr));
+    return CHeldFolder(std::move(handle), path, std::nullopt, itself);
 }
 
 CHeldFolder CHeldFolder::Folder(const std::wstring& name, std::optional<DWORD> listed, ACCESS_MASK access,
@@ -221,19 +217,27 @@ UniqueFileHandle CHeldFolder::OpenToChange(const std::wstring& name, ACCESS_MASK
     return entry;
 }
 
-UniqueFileHandle CHeldFolder::OpenTrusted(const std::wstring& name, ACCESS_MASK access, DWORD share) const {
-    UniqueFileHandle entry = Open(name, access, share, FILE_OPEN);
-    if (!entry) return entry;
-    if (!IsLink(HandleFacts().Attributes(entry.Get())) && !IsLink(DirectoryListing().Attributes(PathOf(name)))) {
-        return entry;
-    }
-    // A link: its owner is asked through its own handle.
-    const UniqueFileHandle link = Open(name, READ_CONTROL, kShareHeld | FILE_SHARE_DELETE, FILE_OPEN);
+UniqueFileHandle CHeldFolder::FollowSystemLink(const std::wstring& name, ACCESS_MASK access, DWORD share,
+                                               ULONG options, UniqueFileHandle& link) const {
+    // The link's owner is asked through the link's own handle.
+    link = Open(name, READ_CONTROL | FILE_READ_ATTRIBUTES, kShareHeld, FILE_OPEN);
     if (!link || !SystemOwns(link.Get())) {
-        ::SetLastError(ERROR_FILE_NOT_FOUND);
+        ::SetLastError(kLinkMet);
         return UniqueFileHandle();
     }
-    return CreateRelative(m_handle.Get(), name, access, share, FILE_OPEN, 0, FILE_ATTRIBUTE_NORMAL);
+    return CreateRelative(m_handle.Get(), name, access, share, FILE_OPEN, options, FILE_ATTRIBUTE_NORMAL);
+}
+
+UniqueFileHandle CHeldFolder::OpenTrusted(const std::wstring& name, ACCESS_MASK access, DWORD share) const {
+    UniqueFileHandle entry = Open(name, access, share, FILE_OPEN);
+    if (!entry || (!IsLink(HandleFacts().Attributes(entry.Get())) &&
+                   !IsLink(DirectoryListing().Attributes(PathOf(name))))) {
+        return entry;
+    }
+    UniqueFileHandle link;
+    entry = FollowSystemLink(name, access, share, 0, link);
+    if (!entry && ::GetLastError() == kLinkMet) ::SetLastError(ERROR_FILE_NOT_FOUND);
+    return entry;
 }
 
 bool CHeldFolder::RemoveEntry(const std::wstring& name, bool filesOnly) const {
@@ -287,17 +291,14 @@ CHeldPath::Outcome CHeldPath::Hold(const std::wstring& root, const std::wstring&
         }
         const std::wstring name = path.substr(at, end - at);
         const CHeldFolder& parent = Innermost();
-        CHeldFolder next = parent.Folder(name, std::nullopt, READ_CONTROL, create);
+        CHeldFolder next = parent.Folder(name, std::nullopt, 0, create);
         if (next.Error() == kLinkMet) {
-            // A link is followed only where the system made it. Its own
-            // handle stays held, so that it is not replaced meanwhile.
-            CHeldFolder link(parent.Open(name, kFolderAccess | READ_CONTROL, kShareHeld, FILE_OPEN), next.Path(),
-                             std::nullopt, false);
-            if (!link.IsHeld() || !SystemOwns(link.Handle())) return Stop(Outcome::Refused, next.Path(), kLinkMet);
-            next = CHeldFolder(CreateRelative(parent.Handle(), name, kFolderAccess, kShareHeld, FILE_OPEN,
-                                              FILE_DIRECTORY_FILE, FILE_ATTRIBUTE_NORMAL),
+            // A link is followed only where the system made it.
+            UniqueFileHandle link;
+            next = CHeldFolder(parent.FollowSystemLink(name, kFolderAccess, kShareHeld, FILE_DIRECTORY_FILE, link),
                                next.Path(), std::nullopt, false);
-            m_folders.push_back(std::move(link));
+            if (next.Error() == kLinkMet) return Stop(Outcome::Refused, next.Path(), kLinkMet);
+            m_folders.push_back(CHeldFolder(std::move(link), next.Path(), std::nullopt, false));
         }
         const bool held = next.IsHeld();
         const std::wstring stopped = next.Path();

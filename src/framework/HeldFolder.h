@@ -38,6 +38,8 @@ public:
 // Installs a service; null restores the system's.
 void SetHandleFacts(IHandleFacts* facts);
 IHandleFacts& HandleFacts();
+// The system's answers, for a stand-in that changes some of them.
+IHandleFacts& SystemHandleFacts();
 
 // One entry of a folder as its listing reports it: a link's own attributes,
 // never its target's.
@@ -88,9 +90,11 @@ public:
 
     // The folder at `path` as itself: a link there is refused, whether its
     // handle or its name shows it. `access` is asked besides listing.
-    static CHeldFolder Itself(const std::wstring& path, ACCESS_MASK access = 0);
+    static CHeldFolder Itself(const std::wstring& path, ACCESS_MASK access = 0) { return AtPath(path, access, true); }
     // The folder at `path` as it stands: a link there is followed.
-    static CHeldFolder Following(const std::wstring& path, ACCESS_MASK access = 0);
+    static CHeldFolder Following(const std::wstring& path, ACCESS_MASK access = 0) {
+        return AtPath(path, access, false);
+    }
     // The folder `name` inside this one, as itself. `listed` is what the
     // listing said of it (nothing: its name is asked once it is held), so
     // that a link that either shows is refused. With `create`, a missing
@@ -137,7 +141,13 @@ public:
 private:
     friend class CHeldPath;
     CHeldFolder(UniqueFileHandle handle, std::wstring path, std::optional<DWORD> listed, bool itself);
+    static CHeldFolder AtPath(const std::wstring& path, ACCESS_MASK access, bool itself);
     void SetPath(std::wstring path) { m_strPath = std::move(path); }
+    // Opens what the link `name` points to when the system owns the link;
+    // `link` then holds the link itself, so that it is not replaced
+    // meanwhile. Invalid, with the last error kLinkMet, for anyone else's.
+    UniqueFileHandle FollowSystemLink(const std::wstring& name, ACCESS_MASK access, DWORD share, ULONG options,
+                                      UniqueFileHandle& link) const;
 
     UniqueFileHandle m_handle;
     std::wstring m_strPath;
