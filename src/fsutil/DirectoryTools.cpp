@@ -48,19 +48,6 @@ bool Stop(fw::CFailure& failure, fw::CFailure why) {
     return false;
 }
 
-// A failure thrown during a walk (out of memory, a file error of the
-// framework) ends it; the held folders close as the stack unwinds.
-template <typename Walk>
-bool Guarded(const std::wstring& path, fw::CFailure& failure, const Walk& walk) {
-    try {
-        return walk();
-    } catch (const std::exception&) {
-        return Stop(failure, fw::CFailure::System(L"copy (out of memory)", path, ERROR_NOT_ENOUGH_MEMORY));
-    } catch (const fw::CFileError& error) {
-        return Stop(failure, fw::CFailure::System(L"copy", error.FileName(), error.OsError()));
-    }
-}
-
 // Gives an open entry `attributes` and, when one is given, a last-write
 // time; the other times stay as they are.
 bool SetBasicInfo(HANDLE entry, DWORD attributes, LARGE_INTEGER lastWrite = LARGE_INTEGER{}) {
@@ -135,17 +122,38 @@ bool CopyEntries(const CHeldFolder& from, const CHeldFolder& to, std::vector<cha
     return copied;
 }
 
-// Copies what `source` holds into the held `to`: nothing when there is no
-// such folder; a link there is not copied through.
-bool CopyFolderInto(const std::wstring& source, const CHeldFolder& to, fw::CFailure& failure) {
-    const CHeldFolder from = CHeldFolder::Itself(source);
-    if (!from.IsHeld()) {
-        const DWORD error = from.Error();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY) return true;
-        return Stop(failure, FolderFailure(L"copy", from));
+// Copies what `source` holds into `target`, held by the caller or (null)
+// made and held here at `targetPath`: nothing when there is no such folder;
+// a link there is not copied through. A failure thrown during the walk (out
+// of memory, a file error of the framework) ends it; the held folders close
+// as the stack unwinds.
+bool CopyFolder(const std::wstring& source, const std::wstring& targetPath, const CHeldFolder* target,
+                fw::CFailure& failure) {
+    try {
+        fw::Trace(L"Copying %s in %s ...", source.c_str(), targetPath.c_str());
+        CHeldFolder madeTarget;
+        if (!target) {
+            // The target, in whatever form it exists, is taken as it is.
+            if (!CDirectoryTools::CreatePath(targetPath)) {
+                return Stop(failure, fw::CFailure::System(L"create folder", targetPath, ::GetLastError()));
+            }
+            madeTarget = CHeldFolder::Itself(targetPath);
+            if (!madeTarget.IsHeld()) return Stop(failure, FolderFailure(L"create folder", madeTarget));
+            target = &madeTarget;
+        }
+        const CHeldFolder from = CHeldFolder::Itself(source);
+        if (!from.IsHeld()) {
+            const DWORD error = from.Error();
+            if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY) return true;
+            return Stop(failure, FolderFailure(L"copy", from));
+        }
+        std::vector<char> buffer(kCopyBufferBytes);
+        return CopyEntries(from, *target, buffer, failure);
+    } catch (const std::exception&) {
+        return Stop(failure, fw::CFailure::System(L"copy (out of memory)", source, ERROR_NOT_ENOUGH_MEMORY));
+    } catch (const fw::CFileError& error) {
+        return Stop(failure, fw::CFailure::System(L"copy", error.FileName(), error.OsError()));
     }
-    std::vector<char> buffer(kCopyBufferBytes);
-    return CopyEntries(from, to, buffer, failure);
 }
 
 // Deletes the file `name` of `folder` through its own handle. With
@@ -223,21 +231,11 @@ bool CDirectoryTools::CopyTree(const std::wstring& source, const std::wstring& t
 }
 
 bool CDirectoryTools::CopyTree(const std::wstring& source, const std::wstring& target, fw::CFailure& failure) {
-    return Guarded(source, failure, [&] {
-        fw::Trace(L"Copying %s in %s ...", source.c_str(), target.c_str());
-        // The target, in whatever form it exists, is taken as it is.
-        if (!CreatePath(target)) return Stop(failure, fw::CFailure::System(L"create folder", target, ::GetLastError()));
-        const CHeldFolder to = CHeldFolder::Itself(target);
-        if (!to.IsHeld()) return Stop(failure, FolderFailure(L"create folder", to));
-        return CopyFolderInto(source, to, failure);
-    });
+    return CopyFolder(source, target, nullptr, failure);
 }
 
 bool CDirectoryTools::CopyTree(const std::wstring& source, const CHeldFolder& target, fw::CFailure& failure) {
-    return Guarded(source, failure, [&] {
-        fw::Trace(L"Copying %s in %s ...", source.c_str(), target.Path().c_str());
-        return CopyFolderInto(source, target, failure);
-    });
+    return CopyFolder(source, target.Path(), &target, failure);
 }
 
 bool CDirectoryTools::DeleteTree(const std::wstring& directory) {
