@@ -229,6 +229,8 @@ UniqueFileHandle CHeldFolder::FollowSystemLink(const std::wstring& name, ACCESS_
 }
 
 UniqueFileHandle CHeldFolder::OpenTrusted(const std::wstring& name, ACCESS_MASK access, DWORD share) const {
+    // Reading attributes is never refused for sharing: it lets the handle tell a link.
+    access |= FILE_READ_ATTRIBUTES;
     UniqueFileHandle entry = Open(name, access, share, FILE_OPEN);
     if (!entry || (!IsLink(HandleFacts().Attributes(entry.Get())) &&
                    !IsLink(DirectoryListing().Attributes(PathOf(name))))) {
@@ -256,14 +258,14 @@ bool CHeldFolder::RenameInto(HANDLE file, const std::wstring& name) const {
     // The new name is resolved in this folder, through its handle.
     const size_t nameBytes = name.size() * sizeof(wchar_t);
     std::vector<LONGLONG> buffer((offsetof(FILE_RENAME_INFO, FileName) + nameBytes) / sizeof(LONGLONG) + 1);
+    const ULONG bufferBytes = static_cast<ULONG>(buffer.size() * sizeof(LONGLONG));
     auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
     rename->ReplaceIfExists = TRUE;
     rename->RootDirectory = m_handle.Get();
     rename->FileNameLength = static_cast<DWORD>(nameBytes);
     std::copy(name.begin(), name.end(), rename->FileName);
     IO_STATUS_BLOCK status;
-    return Succeeded(Native().setInformation(file, &status, rename, static_cast<ULONG>(buffer.size() * sizeof(LONGLONG)),
-                                             kFileRenameInformation));
+    return Succeeded(Native().setInformation(file, &status, rename, bufferBytes, kFileRenameInformation));
 }
 
 // ---- CHeldPath -------------------------------------------------------------------

@@ -46,7 +46,6 @@ IHandleFacts& SystemHandleFacts();
 struct CDirectoryEntry {
     std::wstring name;
     DWORD attributes = 0;
-    LARGE_INTEGER lastWrite{};
 
     bool IsDirectory() const { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
     bool IsReparsePoint() const { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }

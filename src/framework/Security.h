@@ -20,9 +20,7 @@ struct CFileFacts {
     DWORD attributes;
     DWORD links;  // the number of names (hard links) the file has
 };
-// False when nothing can be opened at `path`.
-bool ReadFileFacts(const std::wstring& path, CFileFacts& facts);
-// The same of an open file or folder; false when they cannot be read.
+// The facts of an open file or folder; false when they cannot be read.
 bool ReadFileFacts(HANDLE object, CFileFacts& facts);
 
 // One entry of a discretionary ACL. `sid` points into the descriptor the

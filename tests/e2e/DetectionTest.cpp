@@ -168,6 +168,17 @@ protected:
         ExpectLog(expected);
     }
 
+    // A run whose language came from the wizard's file: the installer got `option`.
+    void ExpectLanguageOfTheWizard(const wchar_t* option) const {
+        ExpectLauncherEnds();
+        ExpectInstallerGot(option);
+        std::vector<std::string> expected = LinesUpToTheInstallation();
+        expected.insert(expected.end(),
+                        {"GetLangFromCommonConfig return false", "GetLangFromWizardConfiguration return 1",
+                         "Running E:\\data1.exe" + Narrow(option) + " in  E:"});
+        ExpectLog(expected);
+    }
+
     void ExpectLog(const std::vector<std::string>& expected) const {
         const e2e::SetupLog log = e2e::ReadSetupLog();
         EXPECT_EQ(log.lines, expected) << "log:\n" << log.Text() << "expected:\n" << e2e::Indented(expected);
@@ -239,12 +250,7 @@ TEST_F(DetectionWizardConfiguration, LanguageIsCopiedIntoCommonConfigWhichKeepsE
     WriteFileBytes(WizardConfig(), LanguageDocument("fr-FR", ""));
     const std::string wizardBefore = ReadFileBytes(WizardConfig());
     StartFromRoot();
-    ExpectLauncherEnds();
-    ExpectInstallerGot(L" /l1036");
-    std::vector<std::string> expected = LinesUpToTheInstallation();
-    expected.insert(expected.end(), {"GetLangFromCommonConfig return false", "GetLangFromWizardConfiguration return 1",
-                                     "Running E:\\data1.exe /l1036 in  E:"});
-    ExpectLog(expected);
+    ExpectLanguageOfTheWizard(L" /l1036");
 
     std::string expectedCommon = WithoutCarriageReturns(kRichCommonConfig);
     const std::string empty = "ISOname=\"\"";
@@ -259,7 +265,7 @@ TEST_F(DetectionWizardConfiguration, LanguageIsCopiedIntoCommonConfigWhichKeepsE
     StartFromRoot();
     ExpectLauncherEnds();
     ExpectInstallerGot(L" /l1036");
-    expected = LinesUpToTheInstallation();
+    std::vector<std::string> expected = LinesUpToTheInstallation();
     expected.push_back("Running E:\\data1.exe /l1036 in  E:");
     ExpectLog(expected);
 }
@@ -750,12 +756,7 @@ TEST_F(DetectionBelowTheRoot, CommonConfigBehindALinkIsNeitherReadNorWritten) {
     WriteFileBytes(WizardConfig(), LanguageDocument("it-IT", ""));
     ASSERT_TRUE(LinkOutside(fw::Dir(CommonConfig())));
     StartFromRoot();
-    ExpectLauncherEnds();
-    ExpectInstallerGot(L" /l1040");
-    std::vector<std::string> expected = LinesUpToTheInstallation();
-    expected.insert(expected.end(), {"GetLangFromCommonConfig return false", "GetLangFromWizardConfiguration return 1",
-                                     "Running E:\\data1.exe /l1040 in  E:"});
-    ExpectLog(expected);
+    ExpectLanguageOfTheWizard(L" /l1040");
     EXPECT_EQ(ReadFileBytes(Outside(L"CommonConfig.xml")), LanguageDocument("", ""));
 }
 

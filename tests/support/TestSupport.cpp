@@ -315,8 +315,9 @@ bool IdentityOf(HANDLE object, BY_HANDLE_FILE_INFORMATION& identity) {
 }  // namespace
 
 bool ReportingHandleFacts::Report(const std::wstring& path, DWORD added, const wchar_t* ownerSddl) {
-    const fw::UniqueFileHandle object(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const fw::UniqueFileHandle object(
+        ::CreateFileW(path.c_str(), 0, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     Reported reported{{}, added, ownerSddl ? ownerSddl : L""};
     if (!object || !IdentityOf(object.Get(), reported.identity)) return false;
     m_reported.push_back(reported);
