@@ -65,8 +65,8 @@ public:
     // is in an encoding this class cannot write back counts as no document:
     // zero elements at every path, and Save never writes it. The second text
     // and the flag are not used. Throws XMLException when MSXML 6.0 cannot be
-    // created (COM not initialised, class not registered).
-    // The file's folder is taken as it stands.
+    // created (COM not initialised, class not registered). The file's folder
+    // is taken as it stands, when the file is read and again when it is saved.
     CXMLFile(const std::wstring& path, const std::wstring& unusedText, bool unusedFlag);
     // Opens the document in the file `name` of a folder the caller holds
     // for the object's whole life: the file is read and saved through that
