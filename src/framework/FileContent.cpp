@@ -91,6 +91,12 @@ bool ReadWholeFile(HANDLE file, unsigned long long largest, std::string& bytes) 
     return true;
 }
 
+bool ReadWholeFile(const std::wstring& path, unsigned long long largest, std::string& bytes) {
+    const UniqueFileHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file && ReadWholeFile(file.Get(), largest, bytes);
+}
+
 bool ReplaceFileContent(const CHeldFolder& folder, const std::wstring& name, const std::string& bytes,
                         CFailure& failure) {
     try {

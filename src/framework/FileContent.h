@@ -12,6 +12,9 @@ namespace fw {
 // Reads the open file into `bytes`; false when it cannot be read or is
 // larger than `largest` bytes.
 bool ReadWholeFile(HANDLE file, unsigned long long largest, std::string& bytes);
+// The same for the file at `path`, opened shared with readers and writers;
+// false also when it cannot be opened.
+bool ReadWholeFile(const std::wstring& path, unsigned long long largest, std::string& bytes);
 
 // A file written anew into a held folder in place of the entry `name`. It
 // is made with CREATE_NEW (under a temporary name beside `name` when an

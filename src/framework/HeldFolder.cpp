@@ -140,6 +140,11 @@ void SetHandleFacts(IHandleFacts* facts) { g_facts = facts ? facts : &g_systemFa
 IHandleFacts& HandleFacts() { return *g_facts; }
 IHandleFacts& SystemHandleFacts() { return g_systemFacts; }
 
+bool IDirectoryListing::ForEachEntry(const std::wstring& directory, const Visitor& visit) {
+    const CHeldFolder folder = CHeldFolder::Itself(directory);
+    return !folder.IsHeld() || ForEachEntry(folder, visit);
+}
+
 void SetDirectoryListing(IDirectoryListing* listing) { g_listing = listing ? listing : &g_systemListing; }
 IDirectoryListing& DirectoryListing() { return *g_listing; }
 IDirectoryListing& SystemDirectoryListing() { return g_systemListing; }

@@ -65,6 +65,10 @@ public:
     // entry but "." and "..", in the order the system returns them, while it
     // answers true. False when `visit` stopped it or the listing failed.
     virtual bool ForEachEntry(const CHeldFolder& folder, const Visitor& visit) = 0;
+    // The same for the folder at `directory`, held as itself while it is
+    // listed; nothing is listed where none can be held (a link, a file,
+    // nothing at all).
+    bool ForEachEntry(const std::wstring& directory, const Visitor& visit);
     // The attributes of the entry named `path` (a link's own), asked by its
     // name; INVALID_FILE_ATTRIBUTES when nothing can be found there.
     virtual DWORD Attributes(const std::wstring& path) = 0;

@@ -12,6 +12,11 @@ UniqueFileHandle OpenAsItself(const std::wstring& path, DWORD access) {
                                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
+bool ReadFileFacts(const std::wstring& path, CFileFacts& facts) {
+    const UniqueFileHandle file = OpenAsItself(path, 0);
+    return file && ReadFileFacts(file.Get(), facts);
+}
+
 bool ReadFileFacts(HANDLE object, CFileFacts& facts) {
     BY_HANDLE_FILE_INFORMATION information{};
     if (!::GetFileInformationByHandle(object, &information)) return false;

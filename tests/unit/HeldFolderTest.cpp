@@ -138,6 +138,15 @@ TEST_F(HeldFolderTest, EntriesBelowTheRootAreSeenOnlyThroughHeldFolders) {
     EXPECT_TRUE(fw::EntryExistsBelow(root, root + L"\\folder\\CommonConfig.xml")) << "a folder counts";
     EXPECT_FALSE(fw::EntryExistsBelow(root, root + L"\\common\\CommonConfig.xml")) << "behind a Unix link";
     EXPECT_FALSE(fw::EntryExistsBelow(root, root + L"\\truck\\wizard\\ConfigurationWizard.xml"));
+    // A folder given by its path is listed as itself: a link lists nothing.
+    for (const auto& listing : {std::make_pair(L"car", 1), std::make_pair(L"common", 0)}) {
+        int entries = 0;
+        fw::DirectoryListing().ForEachEntry(root + L"\\" + listing.first, [&](const fw::CDirectoryEntry&) {
+            ++entries;
+            return true;
+        });
+        EXPECT_EQ(entries, listing.second) << Narrow(listing.first);
+    }
 
     fw::CHeldPath held;
     EXPECT_EQ(held.Hold(root, root + L"\\truck\\misc"), fw::CHeldPath::Outcome::Failed);
