@@ -14,8 +14,8 @@
 #include "language/LanguageDlg.h"
 
 namespace {
-// Held by the launcher that runs in this session, staging runs included.
-constexpr wchar_t kOneLauncherMutex[] = L"Local\\SetupLauncher-5D20F1A7-93B6-4e1c-8C0B-71E4A9D3B260";
+// Held by the launcher that runs, staging runs included.
+constexpr wchar_t kOneLauncherMutex[] = L"SetupLauncher-5D20F1A7-93B6-4e1c-8C0B-71E4A9D3B260";
 // The caption of the launcher's own boxes about its command line.
 constexpr wchar_t kCaption[] = L"Setup";
 

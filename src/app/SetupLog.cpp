@@ -10,6 +10,11 @@
 namespace {
 using locations::kLogPath;
 
+// SYSTEM and Administrators may do anything with the log, Users read it;
+// nothing is inherited from the folder (the root of C: lets every
+// authenticated user change what is made in it).
+constexpr wchar_t kLogSddl[] = L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FR;;;BU)";
+
 // One byte per character; what one byte cannot hold becomes '?'.
 std::string ToLogBytes(const std::wstring& text) {
     std::string bytes;
@@ -25,9 +30,11 @@ BOOL CSetupLog::OpenLog() {
     if (m_bOpen) return TRUE;
     // Whatever stands at the log's name may have been put there by someone
     // else. A file, a hard link or a link is removed as itself, never written
-    // through, and the log is a new file of its own; a real folder is left
-    // alone, and the run goes on without a log.
-    m_bOpen = fw::RemoveEntryItself(kLogPath) && Open(kLogPath, modeCreateNew | modeWrite);
+    // through, and the log is a new file of its own, protected; a real folder
+    // is left alone, and the run goes on without a log.
+    const fw::CSecurityDescriptor security = fw::CSecurityDescriptor::FromSddl(kLogSddl);
+    m_bOpen = security.IsValid() && fw::RemoveEntryItself(kLogPath) &&
+              Open(kLogPath, modeCreateNew | modeWrite, nullptr, &security);
     return m_bOpen ? TRUE : FALSE;
 }
 

@@ -12,9 +12,10 @@ public:
     ~CSetupLog() override;
 
     // Removes whatever is named c:\setup.log (a folder excepted, which
-    // leaves the run without a log), creates the file anew and keeps it to
-    // this process while it is open. TRUE when the log is open (also when it
-    // already was).
+    // leaves the run without a log), creates the file anew, readable by
+    // Users and changeable by SYSTEM and Administrators alone, and keeps it
+    // to this process while it is open. TRUE when the log is open (also when
+    // it already was).
     BOOL OpenLog();
     // Formats one line (wide printf conventions) and writes it with CR LF,
     // handed to the system at once (nothing waits in a buffer across lines).

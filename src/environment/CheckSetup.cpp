@@ -12,8 +12,8 @@
 #include "environment/RegistryAccess.h"
 #include "environment/StagingFolder.h"
 #include "framework/FileError.h"
-#include "framework/FileOps.h"
 #include "framework/FileSearch.h"
+#include "framework/HeldFolder.h"
 #include "framework/MessageBox.h"
 #include "framework/Path.h"
 #include "framework/Profile.h"
@@ -23,6 +23,12 @@
 namespace {
 
 using locations::kStagingFolder;
+
+// Why nothing is moved: the folder and the reason, then the failure line.
+void LogRefusal(const std::wstring& folder, const wchar_t* operation, const std::wstring& reason) {
+    theLog.Log(L"Refused %s: %s.", folder.c_str(), reason.c_str());
+    setup::LogFailure(fw::CFailure::System(operation, folder, ERROR_ACCESS_DENIED));
+}
 
 // The line switches of the staging run, in the order they are tested.
 struct LineSwitch {
@@ -121,21 +127,31 @@ CSetupManager::StagingOutcome CSetupManager::MoveStagedFolder(const std::wstring
     theLog.Log(L"GetORB4carPath return true");
     if (!fw::CFileSearch::Exists(kStagingFolder)) return StagingOutcome::NothingToMove;
     theLog.Log(L"Found C:\\sl_dll");
-    // Nothing is moved out of a folder that someone else could have filled.
+    // Nothing is moved out of a folder that someone else could have filled,
     const std::wstring refusal = staging::StagedFolderRefusal(kStagingFolder);
     if (!refusal.empty()) {
-        theLog.Log(L"Refused C:\\sl_dll: %s.", refusal.c_str());
-        setup::LogFailure(fw::CFailure::System(L"move refused folder", kStagingFolder, ERROR_ACCESS_DENIED));
+        LogRefusal(kStagingFolder, L"move refused folder", refusal);
         return StagingOutcome::Refused;
     }
-
-    CDirectoryTools tools;
+    // nor into one reached through a link that someone else put on the way.
+    fw::CHeldPath line;
     fw::CFailure failure;
-    if (!tools.CopyTree(kStagingFolder, lineFolder, failure)) {
+    const std::wstring lineRefusal = staging::HoldLineFolder(m_strInstallPath, lineFolder, line, failure);
+    if (!lineRefusal.empty()) {
+        LogRefusal(lineFolder, L"move into refused folder", lineRefusal);
+        return StagingOutcome::Refused;
+    }
+    if (!failure.operation.empty()) {
         setup::LogFailure(failure);
         return StagingOutcome::Failed;
     }
-    CDirectoryTools::ArchiveTree(lineFolder);
+
+    CDirectoryTools tools;
+    if (!tools.CopyTree(kStagingFolder, line.Innermost(), failure)) {
+        setup::LogFailure(failure);
+        return StagingOutcome::Failed;
+    }
+    CDirectoryTools::ArchiveTree(line.Innermost());
     CDirectoryTools::ArchiveTree(kStagingFolder);
     tools.DeleteTree(kStagingFolder);
     return StagingOutcome::Moved;
@@ -155,7 +171,12 @@ void CSetupManager::DeleteInternetModeMarker(const std::wstring& lineSwitchText)
 
     const std::wstring lineName = lineSwitchText.size() > 2 ? lineSwitchText.substr(2) : std::wstring();
     const std::wstring marker = fw::Join(installRoot, lineName) + L"\\misc\\setuplauncher\\InternetMode";
-    fw::DeleteOneFile(marker);
+    // Deleted in its folder, held from the root down: never through a link
+    // that someone else put on the way.
+    fw::CHeldPath folder;
+    if (folder.Hold(installRoot, fw::Dir(marker)) == fw::CHeldPath::Outcome::Held) {
+        folder.Innermost().RemoveEntry(fw::BaseName(marker), true);
+    }
     theLog.Log(L"Deleted %s.", marker.c_str());
 }
 

@@ -6,7 +6,7 @@
 #include "app/SetupManager.h"
 #include "app/SetupStrings.h"
 #include "environment/RegistryAccess.h"
-#include "framework/FileSearch.h"
+#include "framework/HeldFolder.h"
 
 bool CSetupManager::GetORB4carPath() {
     CRegistryAccess registry;
@@ -29,8 +29,10 @@ bool CSetupManager::GetORB4carPath() {
     // started the launcher chose: no installation of ours.
     if (!setup::IsAbsolutePath(m_strInstallPath)) return false;
 
-    // Both are looked for; either one makes the installation usable.
-    const bool hasWizardConfig = fw::CFileSearch::Exists(m_strWizardConfig);
-    const bool hasCommonConfig = fw::CFileSearch::Exists(m_strCommonConfig);
+    // Both are looked for, from the root down through held folders (a link
+    // that someone else put on the way hides what is behind it); either one
+    // makes the installation usable.
+    const bool hasWizardConfig = fw::EntryExistsBelow(m_strInstallPath, m_strWizardConfig);
+    const bool hasCommonConfig = fw::EntryExistsBelow(m_strInstallPath, m_strCommonConfig);
     return hasWizardConfig || hasCommonConfig;
 }

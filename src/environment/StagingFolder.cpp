@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "app/Locations.h"
-#include "framework/FileSearch.h"
+#include "framework/HeldFolder.h"
 #include "framework/Path.h"
 #include "framework/SystemFolders.h"
 #include "fsutil/DirectoryTools.h"
@@ -29,13 +29,9 @@ bool IsTrusted(PSID sid, PSID runningUser) {
            fw::SidsEqual(sid, runningUser);
 }
 
-bool IsPlainFolder(DWORD attributes) {
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
-// Why the tree below `folder` may not be moved: the first link or file with
-// more than one name met; empty when there is none.
-std::wstring EntryRefusal(const std::wstring& folder) {
+// Why the tree below the held `folder` may not be moved: the first link or
+// file with more than one name met; empty when there is none.
+std::wstring EntryRefusal(const fw::CHeldFolder& folder) {
     std::wstring refusal;
     ForEachRefusedEntry(folder, [&](const RefusedEntry& entry) {
         const wchar_t* what = entry.fault == EntryFault::Link       ? L"reparse point at "
@@ -54,16 +50,33 @@ std::wstring LocalLauncherFolder() {
     return programData.empty() ? std::wstring() : programData + locations::kLocalLauncherSubfolder;
 }
 
-bool ForEachRefusedEntry(const std::wstring& folder, const std::function<bool(const RefusedEntry&)>& refused) {
-    return fw::DirectoryListing().ForEachEntry(folder, [&](const fw::CDirectoryEntry& entry) {
-        const std::wstring path = fw::Join(folder, entry.name);
+bool ForEachRefusedEntry(const fw::CHeldFolder& folder, const std::function<bool(const RefusedEntry&)>& refused) {
+    return folder.ForEachEntry([&](const fw::CDirectoryEntry& entry) {
+        const std::wstring path = folder.PathOf(entry.name);
         if (entry.IsReparsePoint()) return refused({path, EntryFault::Link});
-        if (entry.IsDirectory()) return ForEachRefusedEntry(path, refused);
+        if (entry.IsDirectory()) {
+            // Held as itself before it is looked into: a link that the
+            // listing missed shows through its handle or its name.
+            const fw::CHeldFolder inner = folder.Folder(entry.name, entry.attributes);
+            if (inner.IsHeld()) return ForEachRefusedEntry(inner, refused);
+            return refused({path, inner.Error() == fw::kLinkMet ? EntryFault::Link : EntryFault::Unreadable});
+        }
+        const fw::UniqueFileHandle file = folder.Open(entry.name, FILE_READ_ATTRIBUTES,
+                                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN);
         fw::CFileFacts facts{};
-        if (!fw::ReadFileFacts(path, facts)) return refused({path, EntryFault::Unreadable});
+        const DWORD attributes = file ? fw::HandleFacts().Attributes(file.Get()) : INVALID_FILE_ATTRIBUTES;
+        if (attributes == INVALID_FILE_ATTRIBUTES || !fw::ReadFileFacts(file.Get(), facts)) {
+            return refused({path, EntryFault::Unreadable});
+        }
+        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return refused({path, EntryFault::Link});
         if (facts.links > 1) return refused({path, EntryFault::HardLink});
         return true;
     });
+}
+
+bool ForEachRefusedEntry(const std::wstring& folder, const std::function<bool(const RefusedEntry&)>& refused) {
+    const fw::CHeldFolder held = fw::CHeldFolder::Itself(folder);
+    return !held.IsHeld() || ForEachRefusedEntry(held, refused);
 }
 
 fw::CSecurityDescriptor ProtectedFolderSecurity() { return fw::CSecurityDescriptor::FromSddl(kProtectedFolderSddl); }
@@ -85,17 +98,30 @@ std::wstring SecurityRefusal(const fw::CSecurityDescriptor& security, PSID runni
 }
 
 std::wstring StagedFolderRefusal(const std::wstring& path) {
-    // Asked both by name and of the object opened: neither may see a link.
-    const DWORD attributes = fw::DirectoryListing().Attributes(path);
-    fw::CFileFacts facts{};
-    if (attributes == INVALID_FILE_ATTRIBUTES || !IsPlainFolder(attributes) || !fw::ReadFileFacts(path, facts) ||
-        !IsPlainFolder(facts.attributes)) {
-        return L"not a plain folder";
-    }
+    // Held as itself while it is checked: a link in its place (by its
+    // handle or by its name) is refused like a file.
+    const fw::CHeldFolder folder = fw::CHeldFolder::Itself(path, READ_CONTROL);
+    if (!folder.IsHeld()) return L"not a plain folder";
     std::vector<BYTE> runningUser = fw::CurrentUserSid();
-    const std::wstring refusal = SecurityRefusal(fw::CSecurityDescriptor::OfPath(path),
-                                                 runningUser.empty() ? nullptr : runningUser.data());
-    return refusal.empty() ? EntryRefusal(path) : refusal;
+    const std::wstring refusal =
+        SecurityRefusal(fw::CSecurityDescriptor::OfObject(folder.Handle(), OWNER_SECURITY_INFORMATION |
+                                                                                DACL_SECURITY_INFORMATION),
+                        runningUser.empty() ? nullptr : runningUser.data());
+    return refusal.empty() ? EntryRefusal(folder) : refusal;
+}
+
+std::wstring HoldLineFolder(const std::wstring& root, const std::wstring& lineFolder, fw::CHeldPath& held,
+                            fw::CFailure& failure) {
+    switch (held.Hold(root, lineFolder, true)) {
+    case fw::CHeldPath::Outcome::Held:
+        break;
+    case fw::CHeldPath::Outcome::Refused:
+        return L"reparse point at " + held.StoppedAt() + L" owned by someone else";
+    case fw::CHeldPath::Outcome::Failed:
+        failure = fw::CFailure::System(L"create folder", held.StoppedAt(), held.Error());
+        break;
+    }
+    return std::wstring();
 }
 
 }  // namespace staging

@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+#include "framework/Failure.h"
+#include "framework/HeldFolder.h"
 #include "framework/Security.h"
 
 namespace staging {
@@ -43,13 +45,25 @@ struct RefusedEntry {
     std::wstring path;
     EntryFault fault;
 };
-// Calls `refused` for each such entry below `folder`, depth first in the
-// order the listing gives, while it answers true; false when it stopped.
+// Calls `refused` for each such entry below the held `folder`, depth first
+// in the order the listing gives, while it answers true; false when it
+// stopped. Each entry is asked both of its listing and of its own handle.
+bool ForEachRefusedEntry(const fw::CHeldFolder& folder, const std::function<bool(const RefusedEntry&)>& refused);
+// The same below the folder at `folder`, held as itself while it is walked;
+// nothing is reported where it cannot be held.
 bool ForEachRefusedEntry(const std::wstring& folder, const std::function<bool(const RefusedEntry&)>& refused);
 
 // Why the staged folder at `path` may not be moved: it is no plain folder,
 // its security is refused, or an entry below it is a link or a file with
 // more than one name. Empty when it may be moved.
 std::wstring StagedFolderRefusal(const std::wstring& path);
+
+// Holds the line folder `lineFolder` below the install root `root` in
+// `held`, making the folders that are missing on the way. Why nothing may
+// be written there when a folder on the way, or the line folder itself, is
+// a link that someone other than the system owns; empty otherwise, with
+// what failed in `failure` when the folder could not be held.
+std::wstring HoldLineFolder(const std::wstring& root, const std::wstring& lineFolder, fw::CHeldPath& held,
+                            fw::CFailure& failure);
 
 }  // namespace staging

@@ -11,25 +11,6 @@ bool FileCanBeOpened(const std::wstring& path) {
     return file.IsValid();
 }
 
-bool DeleteOneFile(const std::wstring& path) { return ::DeleteFileW(path.c_str()) != FALSE; }
-
-bool DeleteFileItself(const std::wstring& path) {
-    // Held without delete sharing, the name stays bound to the file opened
-    // until the handle goes: nobody can rename or delete it meanwhile, so
-    // the attribute change by name below reaches this file and no other.
-    const UniqueFileHandle file(::CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    BY_HANDLE_FILE_INFORMATION information;
-    if (!file || !::GetFileInformationByHandle(file.Get(), &information)) return false;
-    if ((information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) && information.nNumberOfLinks == 1 &&
-        !::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL)) {
-        return false;
-    }
-    FILE_DISPOSITION_INFO disposition{TRUE};
-    return ::SetFileInformationByHandle(file.Get(), FileDispositionInfo, &disposition, sizeof(disposition)) != FALSE;
-}
-
 EntryRemoval RemovalOf(DWORD attributes) {
     if (attributes == INVALID_FILE_ATTRIBUTES) return EntryRemoval::Nothing;
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return EntryRemoval::DeleteName;

@@ -11,14 +11,6 @@ namespace fw {
 // reading: a file that another process holds without read sharing counts as
 // missing too.
 bool FileCanBeOpened(const std::wstring& path);
-// Deletes a file; true when it was deleted.
-bool DeleteOneFile(const std::wstring& path);
-// Deletes the file named `path` also when it is read-only. Everything is
-// done through one handle to the entry itself (a link is not followed), and
-// the read-only attribute is cleared only on a file with no other name: the
-// other names of a hard link, which may lie anywhere, keep their file's
-// attributes, and a read-only hard link is not deleted. True when deleted.
-bool DeleteFileItself(const std::wstring& path);
 
 // How the entry of a name is removed as itself, by its attributes.
 enum class EntryRemoval {

@@ -5,30 +5,6 @@
 #include "framework/Path.h"
 
 namespace fw {
-namespace {
-
-class SystemDirectoryListing : public IDirectoryListing {
-public:
-    bool ForEachEntry(const std::wstring& directory, const Visitor& visit) override {
-        // Every entry, hidden and system ones included.
-        CFileSearch search;
-        for (bool found = search.Start(Join(directory, L"*.*")); found; found = search.Next()) {
-            if (search.IsDots()) continue;
-            if (!visit(CDirectoryEntry{search.Name(), search.Attributes()})) return false;
-        }
-        return true;
-    }
-    DWORD Attributes(const std::wstring& path) override { return ::GetFileAttributesW(path.c_str()); }
-};
-
-SystemDirectoryListing g_systemListing;
-IDirectoryListing* g_listing = &g_systemListing;
-
-}  // namespace
-
-void SetDirectoryListing(IDirectoryListing* listing) { g_listing = listing ? listing : &g_systemListing; }
-
-IDirectoryListing& DirectoryListing() { return *g_listing; }
 
 bool CFileSearch::Start(const std::wstring& pattern) {
     m_handle.Reset(::FindFirstFileW(pattern.c_str(), &m_data));

@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <string>
 
 #include "framework/Handles.h"
@@ -35,35 +34,5 @@ private:
     WIN32_FIND_DATAW m_data{};
     std::wstring m_strRoot;
 };
-
-// One entry of a directory: its name and its attributes as the search
-// reports them (a link's own, never its target's).
-struct CDirectoryEntry {
-    std::wstring name;
-    DWORD attributes;
-
-    bool IsDirectory() const { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
-    bool IsReparsePoint() const { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
-};
-
-// What the directory walks learn about the file system, through one
-// replaceable service: the system's search by default, so that tests can
-// feed entries the system under test cannot make (a junction, for one).
-class IDirectoryListing {
-public:
-    using Visitor = std::function<bool(const CDirectoryEntry&)>;
-    virtual ~IDirectoryListing() = default;
-    // Calls `visit` for every entry of `directory` but "." and "..", in the
-    // order the system returns them, while it answers true; the search
-    // stays open meanwhile. False when `visit` stopped it.
-    virtual bool ForEachEntry(const std::wstring& directory, const Visitor& visit) = 0;
-    // The attributes of `path` itself (a link's own); INVALID_FILE_ATTRIBUTES
-    // when nothing can be found there.
-    virtual DWORD Attributes(const std::wstring& path) = 0;
-};
-
-// Installs a listing; null restores the system's.
-void SetDirectoryListing(IDirectoryListing* listing);
-IDirectoryListing& DirectoryListing();
 
 }  // namespace fw

@@ -34,8 +34,9 @@ SecurityToKeep SecurityToKeepOf(PSECURITY_DESCRIPTOR original) {
     return keep;
 }
 
-bool CFileIdentity::Read(const std::wstring& path) {
-    const UniqueFileHandle entry = OpenAsItself(path, READ_CONTROL | FILE_READ_ATTRIBUTES);
+bool CFileIdentity::Read(const CHeldFolder& folder, const std::wstring& name) {
+    const UniqueFileHandle entry = folder.Open(name, READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN);
     BY_HANDLE_FILE_INFORMATION information;
     if (!entry || !::GetFileInformationByHandle(entry.Get(), &information)) return false;
     if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "framework/HeldFolder.h"
 #include "framework/Security.h"
 
 namespace fw {
@@ -26,12 +27,13 @@ struct SecurityToKeep {
 SecurityToKeep SecurityToKeepOf(PSECURITY_DESCRIPTOR original);
 
 // An entry's own attributes and security descriptor (owner, group, DACL),
-// read by its name without following a link.
+// read through a handle to the entry itself (a link is not followed).
 class CFileIdentity {
 public:
-    // False when the entry cannot be opened or read (the system's error is
-    // then the last error); a folder is refused.
-    bool Read(const std::wstring& path);
+    // Reads the entry `name` of the held folder. False when it cannot be
+    // opened or read (the system's error is then the last error); a folder
+    // is refused.
+    bool Read(const CHeldFolder& folder, const std::wstring& name);
 
     DWORD Attributes() const { return m_attributes; }
     // The attributes a file in its place is created with: hidden, system

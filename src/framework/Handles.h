@@ -90,6 +90,19 @@ struct MappedViewTraits {
     static void Close(Type view) { ::UnmapViewOfFile(view); }
 };
 
+// A boundary descriptor and a private namespace, let go through the calls
+// the single-instance lock uses (framework/SingleInstance.h).
+struct BoundaryDescriptorTraits {
+    using Type = HANDLE;
+    static Type Invalid() { return nullptr; }
+    static void Close(Type h);
+};
+struct PrivateNamespaceTraits {
+    using Type = HANDLE;
+    static Type Invalid() { return nullptr; }
+    static void Close(Type h);
+};
+
 using UniqueHKey = UniqueResource<RegKeyTraits>;
 using UniqueModule = UniqueResource<ModuleTraits>;
 using UniqueFindHandle = UniqueResource<FindTraits>;
@@ -98,6 +111,8 @@ using UniqueKernelHandle = UniqueResource<KernelHandleTraits>;
 using UniqueStdioFile = UniqueResource<StdioFileTraits>;
 using UniqueLocalMemory = UniqueResource<LocalMemoryTraits>;
 using UniqueMappedView = UniqueResource<MappedViewTraits>;
+using UniqueBoundaryDescriptor = UniqueResource<BoundaryDescriptorTraits>;
+using UniquePrivateNamespace = UniqueResource<PrivateNamespaceTraits>;
 
 }  // namespace fw
 

@@ -12,5 +12,8 @@ std::wstring BaseName(const std::wstring& path);
 // `directory` and `name` with one backslash between them (also when the
 // directory ends with one: the doubled separator is harmless to the system).
 std::wstring Join(const std::wstring& directory, const std::wstring& name);
+// The folder that holds `path`, in a form the system opens as that folder:
+// Dir, but the root of the drive ("C:\") for an entry at the root of a drive.
+std::wstring FolderOf(const std::wstring& path);
 
 }  // namespace fw

@@ -14,8 +14,12 @@ UniqueFileHandle OpenAsItself(const std::wstring& path, DWORD access) {
 
 bool ReadFileFacts(const std::wstring& path, CFileFacts& facts) {
     const UniqueFileHandle file = OpenAsItself(path, 0);
+    return file && ReadFileFacts(file.Get(), facts);
+}
+
+bool ReadFileFacts(HANDLE object, CFileFacts& facts) {
     BY_HANDLE_FILE_INFORMATION information{};
-    if (!file || !::GetFileInformationByHandle(file.Get(), &information)) return false;
+    if (!::GetFileInformationByHandle(object, &information)) return false;
     facts = CFileFacts{information.dwFileAttributes, information.nNumberOfLinks};
     return true;
 }

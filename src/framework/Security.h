@@ -20,8 +20,11 @@ struct CFileFacts {
     DWORD attributes;
     DWORD links;  // the number of names (hard links) the file has
 };
-// False when nothing can be opened at `path`.
+// The facts of the file or folder at `path`, opened as itself; false when
+// nothing can be opened there.
 bool ReadFileFacts(const std::wstring& path, CFileFacts& facts);
+// The same of an open file or folder; false when they cannot be read.
+bool ReadFileFacts(HANDLE object, CFileFacts& facts);
 
 // One entry of a discretionary ACL. `sid` points into the descriptor the
 // entry came from; it is null for entry types that carry no plain SID.

@@ -5,6 +5,13 @@
 namespace fw {
 namespace {
 
+constexpr wchar_t kSessionPrefix[] = L"Local\\";
+
+const NamespaceCalls kSystemCalls = {&::CreateBoundaryDescriptorW, &::AddSIDToBoundaryDescriptor,
+                                     &::DeleteBoundaryDescriptor,  &::CreatePrivateNamespaceW,
+                                     &::OpenPrivateNamespaceW,     &::ClosePrivateNamespace};
+const NamespaceCalls* g_calls = &kSystemCalls;
+
 BOOL CALLBACK CollectWindow(HWND window, LPARAM list) {
     reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
     return TRUE;
@@ -26,8 +33,15 @@ HWND UppermostWindowOf(DWORD processId) {
 
 }  // namespace
 
-CSingleInstance::CSingleInstance(const std::wstring& name) : m_strSectionName(name + L".process") {
-    m_mutex.Reset(::CreateMutexW(nullptr, FALSE, name.c_str()));
+void SetNamespaceCalls(const NamespaceCalls* calls) { g_calls = calls ? calls : &kSystemCalls; }
+
+void BoundaryDescriptorTraits::Close(Type h) { g_calls->deleteBoundary(h); }
+void PrivateNamespaceTraits::Close(Type h) { g_calls->closeNamespace(h, 0); }
+
+CSingleInstance::CSingleInstance(const std::wstring& name) {
+    const std::wstring mutexName = NamespacePrefix(name) + name;
+    m_strSectionName = mutexName + L".process";
+    m_mutex.Reset(::CreateMutexW(nullptr, FALSE, mutexName.c_str()));
     if (!m_mutex) return;
     const DWORD waited = ::WaitForSingleObject(m_mutex.Get(), 0);
     m_bHeld = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
@@ -37,6 +51,27 @@ CSingleInstance::CSingleInstance(const std::wstring& name) : m_strSectionName(na
 
 CSingleInstance::~CSingleInstance() {
     if (m_bHeld) ::ReleaseMutex(m_mutex.Get());
+}
+
+std::wstring CSingleInstance::NamespacePrefix(const std::wstring& name) {
+    // Wine has no boundary descriptors, and ends the process when one is
+    // given a SID: no SID is added to a boundary the system did not make.
+    m_boundary.Reset(g_calls->createBoundary(name.c_str(), 0));
+    BYTE administrators[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof(administrators);
+    if (!m_boundary || !::CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size)) {
+        return kSessionPrefix;
+    }
+    // Adding a SID may move the descriptor.
+    HANDLE boundary = m_boundary.Release();
+    const bool added = g_calls->addSid(&boundary, administrators) != FALSE;
+    m_boundary.Reset(boundary);
+    if (!added) return kSessionPrefix;
+    m_namespace.Reset(g_calls->createNamespace(nullptr, boundary, name.c_str()));
+    if (!m_namespace && ::GetLastError() == ERROR_ALREADY_EXISTS) {
+        m_namespace.Reset(g_calls->openNamespace(boundary, name.c_str()));
+    }
+    return m_namespace ? name + L"\\" : kSessionPrefix;
 }
 
 void CSingleInstance::PublishProcessId() {

@@ -1,4 +1,4 @@
-// One run of a program at a time in the user's session.
+// One run of a program at a time.
 #pragma once
 
 #include <windows.h>
@@ -8,12 +8,29 @@
 
 namespace fw {
 
-// Takes a named mutex of the session's namespace ("Local\..."), held while
-// the object lives. The holder also publishes its process id in a small
-// named section beside the mutex, so that a later start can find the
-// holder's windows whatever its program file is called and wherever it lies.
+// The system's calls for private namespaces, through one replaceable table:
+// a test sees what a boundary is given where the system has none (Wine).
+struct NamespaceCalls {
+    decltype(&::CreateBoundaryDescriptorW) createBoundary;
+    decltype(&::AddSIDToBoundaryDescriptor) addSid;
+    decltype(&::DeleteBoundaryDescriptor) deleteBoundary;
+    decltype(&::CreatePrivateNamespaceW) createNamespace;
+    decltype(&::OpenPrivateNamespaceW) openNamespace;
+    decltype(&::ClosePrivateNamespace) closeNamespace;
+};
+// Installs calls; null restores the system's.
+void SetNamespaceCalls(const NamespaceCalls* calls);
+
+// Takes a named mutex, held while the object lives. The holder also
+// publishes its process id in a small named section beside the mutex, so
+// that a later start can find the holder's windows whatever its program file
+// is called and wherever it lies. Both live in a private namespace whose
+// boundary holds the Administrators SID, so that a process without
+// administrator rights cannot take their names first; where the system has
+// no private namespaces (Wine), in the session's namespace ("Local\...").
 class CSingleInstance {
 public:
+    // `name` names the mutex and the namespace, without a prefix.
     explicit CSingleInstance(const std::wstring& name);
     ~CSingleInstance();
     CSingleInstance(const CSingleInstance&) = delete;
@@ -29,9 +46,14 @@ public:
     bool ActivateFirst() const;
 
 private:
+    // The prefix of the objects' names: the private namespace's, or
+    // "Local\" where there is none.
+    std::wstring NamespacePrefix(const std::wstring& name);
     void PublishProcessId();
     DWORD PublishedProcessId() const;
 
+    UniqueBoundaryDescriptor m_boundary;
+    UniquePrivateNamespace m_namespace;
     std::wstring m_strSectionName;
     UniqueKernelHandle m_mutex;
     UniqueKernelHandle m_section;

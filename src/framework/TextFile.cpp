@@ -5,7 +5,13 @@
 
 namespace fw {
 
-bool CTextFile::Open(const std::wstring& path, unsigned flags, CFileError* error) {
+HANDLE CTextFile::CreateHandle(const std::wstring& path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security,
+                               DWORD disposition, DWORD flagsAndAttributes) {
+    return ::CreateFileW(path.c_str(), access, share, security, disposition, flagsAndAttributes, nullptr);
+}
+
+bool CTextFile::Open(const std::wstring& path, unsigned flags, CFileError* error,
+                     const CSecurityDescriptor* security) {
     Close();
     const bool write = (flags & modeWrite) != 0;
     const DWORD access = write ? GENERIC_WRITE : GENERIC_READ;
@@ -16,8 +22,9 @@ bool CTextFile::Open(const std::wstring& path, unsigned flags, CFileError* error
     // of a link of that name.
     const DWORD flagsAndAttributes = FILE_ATTRIBUTE_NORMAL | (createNew ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
 
+    SECURITY_ATTRIBUTES attributes{sizeof(attributes), security ? security->Get() : nullptr, FALSE};
     UniqueFileHandle handle(
-        ::CreateFileW(path.c_str(), access, share, nullptr, disposition, flagsAndAttributes, nullptr));
+        CreateHandle(path, access, share, security ? &attributes : nullptr, disposition, flagsAndAttributes));
     if (!handle) {
         if (error) *error = CFileError::FromOsError(::GetLastError(), path);
         return false;

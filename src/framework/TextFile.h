@@ -8,6 +8,7 @@
 
 #include "framework/FileError.h"
 #include "framework/Handles.h"
+#include "framework/Security.h"
 
 namespace fw {
 
@@ -28,10 +29,12 @@ public:
     CTextFile& operator=(const CTextFile&) = delete;
 
     // modeRead opens an existing file for reading, shared with readers and
-    // writers. modeCreateNew | modeWrite creates the file and keeps it to
-    // this process alone while it is open. On failure the file stays
-    // closed and `error` (when given) describes why.
-    bool Open(const std::wstring& path, unsigned flags, CFileError* error = nullptr);
+    // writers. modeCreateNew | modeWrite creates the file, with `security`
+    // when one is given, and keeps it to this process alone while it is
+    // open. On failure the file stays closed and `error` (when given)
+    // describes why.
+    bool Open(const std::wstring& path, unsigned flags, CFileError* error = nullptr,
+              const CSecurityDescriptor* security = nullptr);
     bool IsOpen() const { return m_file.IsValid(); }
     void Close();
 
@@ -45,6 +48,11 @@ public:
     // Hands what is buffered to the system, which keeps it should the
     // process end by force; not a write through to the disk.
     bool Flush();
+
+protected:
+    // Where the file reaches the system: CreateFileW's own arguments.
+    virtual HANDLE CreateHandle(const std::wstring& path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security,
+                                DWORD disposition, DWORD flagsAndAttributes);
 
 private:
     UniqueStdioFile m_file;

@@ -1,12 +1,15 @@
 // Copying, deleting, creating and re-attributing directory trees on the local
-// file system. Paths are in Windows form with backslash separators. A link
-// (junction, symbolic link, any reparse point) is an entry of its own: no
-// operation descends into it or touches its target.
+// file system. Paths are in Windows form with backslash separators. Every
+// walk holds each folder open as itself while it works in it (see
+// framework/HeldFolder.h) and reaches each entry through that folder's
+// handle. A link (junction, symbolic link, any reparse point) is an entry of
+// its own: no operation descends into it or touches its target.
 #pragma once
 
 #include <string>
 
 #include "framework/Failure.h"
+#include "framework/HeldFolder.h"
 #include "framework/Security.h"
 
 class CDirectoryTools {
@@ -15,13 +18,17 @@ public:
     virtual ~CDirectoryTools() = default;
 
     // Copies every entry below `source` into `target`, creating `target` and
-    // its missing parents first. Existing files are overwritten, files that
-    // the source does not have stay. Stops at the first entry that fails and
-    // keeps what was copied so far. Logs one line per directory copied. A
-    // link, as the source or below it, is not copied: the copy stops there.
+    // its missing parents first. Existing files are replaced by new ones
+    // (never written through: other names of a hard link keep their
+    // content), files that the source does not have stay. Stops at the first
+    // entry that fails and keeps what was copied so far. Logs one line per
+    // directory copied. A link, as the source, below it or in the target, is
+    // not copied through: the copy stops there.
     bool CopyTree(const std::wstring& source, const std::wstring& target);
     // The same, telling in `failure` what stopped the copy when it stopped.
     bool CopyTree(const std::wstring& source, const std::wstring& target, fw::CFailure& failure);
+    // The same into a folder the caller holds; its path names it in the log.
+    bool CopyTree(const std::wstring& source, const fw::CHeldFolder& target, fw::CFailure& failure);
     // Removes `directory` with everything below it; stops at the first entry
     // that cannot be removed (a read-only file, for one). A link is removed
     // as itself.
@@ -33,8 +40,11 @@ public:
     // exists at `path` afterwards.
     static bool CreatePath(const std::wstring& path);
     // Gives every file below `directory` the archive attribute alone (which
-    // clears read-only, hidden and system); directories and links keep theirs.
+    // clears read-only, hidden and system); directories and links keep
+    // theirs, and so does a file with more than one name (a hard link, whose
+    // other names may lie anywhere).
     static void ArchiveTree(const std::wstring& directory);
+    static void ArchiveTree(const fw::CHeldFolder& directory);
     // Removes whatever stands at `path`: a link as itself, a file or a folder
     // tree also when read-only (but a read-only file with another name, a
     // hard link, keeps it). No file's attributes change anywhere else. True
@@ -45,14 +55,10 @@ public:
     // error as the last error) when anything stands there already, even a
     // folder that appeared a moment ago.
     static bool CreateFreshFolder(const std::wstring& path, const fw::CSecurityDescriptor& security);
-    // Copies one file over an existing one, taking the source's attributes.
+    // Copies one file over an existing one as CopyTree does, taking the
+    // source's attributes and last-write time; an existing read-only or
+    // hidden target is refused (ERROR_ACCESS_DENIED).
     static bool CopyOneFile(const std::wstring& source, const std::wstring& target);
     // The text before the last backslash; empty when there is none.
     static std::wstring ParentPath(const std::wstring& path);
-
-private:
-    using FileDeleter = bool (*)(const std::wstring& path);
-    bool CopyEntries(const std::wstring& source, const std::wstring& target, fw::CFailure& failure);
-    static bool DeleteTreeWith(const std::wstring& directory, FileDeleter deleteFile);
-    static bool DeleteEntries(const std::wstring& directory, FileDeleter deleteFile);
 };

@@ -7,8 +7,9 @@
 #include "app/SetupManager.h"
 #include "app/SetupStrings.h"
 #include "framework/ExportCall.h"
-#include "framework/FileOps.h"
+#include "framework/HeldFolder.h"
 #include "framework/Library.h"
+#include "framework/Path.h"
 #include "xmlconfig/XMLFile.h"
 
 namespace {
@@ -35,11 +36,33 @@ std::wstring ReadLanguageAttribute(CXMLFile& file, wchar_t (&buffer)[kLanguageTe
     return std::wstring(buffer, ::wcsnlen(buffer, kLanguageTextCapacity));
 }
 
+// A configuration file of the earlier installation, reached from its root
+// through folders held while the object lives: a link that someone other
+// than the system put on the way hides the file, which is then neither read
+// nor written.
+class InstallationFile {
+public:
+    InstallationFile(const std::wstring& root, const std::wstring& path) : m_strName(fw::BaseName(path)) {
+        m_folders.Hold(root, fw::Dir(path));
+    }
+    // The existence test: the file opens with no access rights asked,
+    // shared for reading.
+    bool CanBeOpened() const { return Folder().OpenTrusted(m_strName, 0, FILE_SHARE_READ).IsValid(); }
+    const fw::CHeldFolder& Folder() const { return m_folders.Innermost(); }
+    const std::wstring& Name() const { return m_strName; }
+
+private:
+    fw::CHeldPath m_folders;
+    std::wstring m_strName;
+};
+
 // Writes one attribute of the language element of CommonConfig.xml, when the
 // file is there and has that element.
-void CopyIntoCommonConfig(const std::wstring& commonConfig, const wchar_t* attribute, const std::wstring& value) {
-    if (!fw::FileCanBeOpened(commonConfig)) return;
-    CXMLFile file(commonConfig, L"", false);
+void CopyIntoCommonConfig(const std::wstring& root, const std::wstring& commonConfig, const wchar_t* attribute,
+                          const std::wstring& value) {
+    const InstallationFile common(root, commonConfig);
+    if (!common.CanBeOpened()) return;
+    CXMLFile file(common.Folder(), common.Name());
     if (file.GetValueCount(kLanguageElement) == 0) return;
     file.SetAttribute(kLanguageElement, attribute, value);
     file.Save();
@@ -62,8 +85,9 @@ bool CSetupManager::GetLangFromBrandLibrary() {
 }
 
 bool CSetupManager::GetLangFromCommonConfig() {
-    if (!fw::FileCanBeOpened(m_strCommonConfig)) return false;
-    CXMLFile file(m_strCommonConfig, L"", false);
+    const InstallationFile common(m_strInstallPath, m_strCommonConfig);
+    if (!common.CanBeOpened()) return false;
+    CXMLFile file(common.Folder(), common.Name());
     if (file.GetValueCount(kLanguageElement) == 0) return false;
 
     wchar_t buffer[kLanguageTextCapacity] = {};
@@ -81,7 +105,8 @@ bool CSetupManager::GetLangFromCommonConfig() {
 }
 
 bool CSetupManager::GetLangFromWizardConfiguration() {
-    CXMLFile wizard(m_strWizardConfig, L"", false);
+    const InstallationFile wizardFile(m_strInstallPath, m_strWizardConfig);
+    CXMLFile wizard(wizardFile.Folder(), wizardFile.Name());
     if (wizard.GetValueCount(kLanguageElement) == 0) return false;
 
     wchar_t isoBuffer[kLanguageTextCapacity] = {};
@@ -89,7 +114,7 @@ bool CSetupManager::GetLangFromWizardConfiguration() {
     if (setup::UpperAscii(isoName).find(L"NULL") == std::wstring::npos) {
         const std::wstring lcid = GetCodeFromISOname(isoName);
         if (!lcid.empty()) m_strLanguage = L" /l" + lcid;
-        CopyIntoCommonConfig(m_strCommonConfig, kIsoNameAttribute, isoName);
+        CopyIntoCommonConfig(m_strInstallPath, m_strCommonConfig, kIsoNameAttribute, isoName);
         return true;
     }
 
@@ -97,6 +122,6 @@ bool CSetupManager::GetLangFromWizardConfiguration() {
     const std::wstring code = ReadLanguageAttribute(wizard, codeBuffer, kCodeAttribute);
     if (!IsLanguageCode(code)) return false;
     m_strLanguage = L" /l" + code;
-    CopyIntoCommonConfig(m_strCommonConfig, kCodeAttribute, code);
+    CopyIntoCommonConfig(m_strInstallPath, m_strCommonConfig, kCodeAttribute, code);
     return true;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "framework/FileContent.h"
+#include "framework/Path.h"
 #include "framework/Text.h"
 #include "xmlconfig/ComValues.h"
 
@@ -328,7 +329,19 @@ std::string SaveToMemory(IXMLDOMDocument2* document) {
 // ---- CXMLFile ---------------------------------------------------------------
 
 CXMLFile::CXMLFile(const std::wstring& path, const std::wstring& /*unusedText*/, bool /*unusedFlag*/)
-    : m_strPath(path) {
+    : m_strPath(path), m_strName(fw::BaseName(path)) {
+    CreateDocument();
+    Load(fw::CHeldFolder::Following(fw::FolderOf(path)));
+}
+
+CXMLFile::CXMLFile(const fw::CHeldFolder& folder, const std::wstring& name)
+    : m_strPath(folder.PathOf(name)), m_strName(name), m_pFolder(&folder) {
+    CreateDocument();
+    Load(folder);
+}
+
+void CXMLFile::CreateDocument() {
+    const std::wstring& path = m_strPath;
     Check(::CoCreateInstance(kClsidDOMDocument60, nullptr, CLSCTX_INPROC_SERVER, kIidIXMLDOMDocument2,
                              m_pDocument.PutVoid()),
           L"MSXML 6.0 (DOMDocument60) is not available", path);
@@ -340,9 +353,16 @@ CXMLFile::CXMLFile(const std::wstring& path, const std::wstring& /*unusedText*/,
     UniqueVariant prohibit;
     prohibit.SetBool(true);
     (void)m_pDocument->setProperty(UniqueBstr(L"ProhibitDTD").Get(), prohibit.Get());
+}
 
+void CXMLFile::Load(const fw::CHeldFolder& folder) {
+    const std::wstring& path = m_strPath;
     std::string bytes;
-    if (!fw::ReadWholeFile(path, kMaxFileSize, bytes)) return;
+    {
+        const fw::UniqueFileHandle file =
+            folder.OpenTrusted(m_strName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        if (!file || !fw::ReadWholeFile(file.Get(), kMaxFileSize, bytes)) return;
+    }
     const Prolog prolog = ReadProlog(bytes);
     if (!prolog.usable) return;
 
@@ -452,7 +472,10 @@ void CXMLFile::Save() {
                                                               static_cast<HRESULT>(error.Failure().code)));
     }
     fw::CFailure failure;
-    if (!fw::ReplaceFileContent(m_strPath, bytes, failure)) {
+    // A file given by its path is saved in its folder as that stands now.
+    const fw::CHeldFolder ownFolder =
+        m_pFolder ? fw::CHeldFolder() : fw::CHeldFolder::Following(fw::FolderOf(m_strPath));
+    if (!fw::ReplaceFileContent(m_pFolder ? *m_pFolder : ownFolder, m_strName, bytes, failure)) {
         throw XMLException(L"Cannot " + failure.operation + L" " + failure.path + L" (" +
                                HexCode(static_cast<long>(HRESULT_FROM_WIN32(failure.code))) + L")",
                            failure);

@@ -14,6 +14,7 @@
 
 #include "framework/ComPtr.h"
 #include "framework/Failure.h"
+#include "framework/HeldFolder.h"
 
 struct IXMLDOMDocument2;
 struct IXMLDOMElement;
@@ -64,8 +65,14 @@ public:
     // is in an encoding this class cannot write back counts as no document:
     // zero elements at every path, and Save never writes it. The second text
     // and the flag are not used. Throws XMLException when MSXML 6.0 cannot be
-    // created (COM not initialised, class not registered).
+    // created (COM not initialised, class not registered). The file's folder
+    // is taken as it stands, when the file is read and again when it is saved.
     CXMLFile(const std::wstring& path, const std::wstring& unusedText, bool unusedFlag);
+    // Opens the document in the file `name` of a folder the caller holds
+    // for the object's whole life: the file is read and saved through that
+    // folder's handle. A link there that the system does not own counts as
+    // no file.
+    CXMLFile(const fw::CHeldFolder& folder, const std::wstring& name);
     // Releases the document; does not save.
     ~CXMLFile();
     CXMLFile(const CXMLFile&) = delete;
@@ -107,10 +114,15 @@ public:
     void Save();
 
 private:
+    void CreateDocument();
+    void Load(const fw::CHeldFolder& folder);
     fw::ComPtr<IXMLDOMElement> FirstElement(const std::wstring& elementPath) const;
     std::string Serialize() const;
 
     std::wstring m_strPath;
+    std::wstring m_strName;
+    // The caller's folder; null when the object was given a path.
+    const fw::CHeldFolder* m_pFolder = nullptr;
     fw::ComPtr<IXMLDOMDocument2> m_pDocument;
     bool m_bLoaded = false;
     // The file's leading bytes, written back unchanged: its byte-order mark

@@ -14,6 +14,7 @@
 #include "LauncherSandbox.h"
 #include "TestSupport.h"
 #include "framework/Handles.h"
+#include "framework/Path.h"
 #include "uiauto.h"
 
 using e2e::kBrandLine;
@@ -179,6 +180,17 @@ protected:
         ExpectLog(expected);
     }
 
+    // A run whose language came from the wizard's file: the installer got `option`.
+    void ExpectLanguageOfTheWizard(const wchar_t* option) const {
+        ExpectLauncherEnds();
+        ExpectInstallerGot(option);
+        std::vector<std::string> expected = LinesUpToTheInstallation();
+        expected.insert(expected.end(),
+                        {"GetLangFromCommonConfig return false", "GetLangFromWizardConfiguration return 1",
+                         "Running E:\\data1.exe" + Narrow(option) + " in  E:"});
+        ExpectLog(expected);
+    }
+
     testing_support::SandboxFolder m_installation;
 };
 
@@ -262,12 +274,7 @@ TEST_F(DetectionWizardConfiguration, LanguageIsCopiedIntoCommonConfigWhichKeepsE
     WriteFileBytes(WizardConfig(), LanguageDocument("fr-FR", ""));
     const std::string wizardBefore = ReadFileBytes(WizardConfig());
     StartFromRoot();
-    ExpectLauncherEnds();
-    ExpectInstallerGot(L" /l1036");
-    std::vector<std::string> expected = LinesUpToTheInstallation();
-    expected.insert(expected.end(), {"GetLangFromCommonConfig return false", "GetLangFromWizardConfiguration return 1",
-                                     "Running E:\\data1.exe /l1036 in  E:"});
-    ExpectLog(expected);
+    ExpectLanguageOfTheWizard(L" /l1036");
 
     std::string expectedCommon = WithoutCarriageReturns(kRichCommonConfig);
     const std::string empty = "ISOname=\"\"";
@@ -282,7 +289,7 @@ TEST_F(DetectionWizardConfiguration, LanguageIsCopiedIntoCommonConfigWhichKeepsE
     StartFromRoot();
     ExpectLauncherEnds();
     ExpectInstallerGot(L" /l1036");
-    expected = LinesUpToTheInstallation();
+    std::vector<std::string> expected = LinesUpToTheInstallation();
     expected.push_back("Running E:\\data1.exe /l1036 in  E:");
     ExpectLog(expected);
 }
@@ -585,12 +592,16 @@ protected:
         return {kLocalBrandLine, "Found -" + Narrow(line) + " parameter.", kFoundInstallationLine, "Found C:\\sl_dll"};
     }
 
-    void ExpectMovedIntoTheLineFolder(const std::wstring& line) const {
+    std::vector<std::string> MovedLines(const std::wstring& line) const {
         const std::wstring target = LineFolder(line) + L"\\";
         std::vector<std::string> expected = StagingRunLines(line);
         expected.insert(expected.end(), {"Copying C:\\sl_dll in " + Narrow(target) + " ...",
                                          "Copying C:\\sl_dll\\sub in " + Narrow(target) + "\\sub ..."});
-        ExpectLog(expected);
+        return expected;
+    }
+
+    void ExpectMovedIntoTheLineFolder(const std::wstring& line) const {
+        ExpectLog(MovedLines(line));
         EXPECT_EQ(FilesBelow(LineFolder(line)), MediumFiles());
         for (const auto& file : MediumFiles()) {
             EXPECT_EQ(AttributesOf(LineFolder(line) + L"\\" + file.first), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE))
@@ -808,6 +819,96 @@ TEST_F(DetectionStaging, FolderThatCannotBeMadeFreshRegistersNothing) {
                "Failed: make fresh C:\\sl_dll: error 32.", kStartingDialogLine});
     EXPECT_FALSE(testing_support::QueryRegistryValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kRunOnceValue).exists);
     EXPECT_EQ(ReadFileBytes(L"C:\\sl_dll\\held.dll"), "held");
+}
+
+// --- Links below the installation root ---------------------------------------------
+
+// Where the root grants every user Modify (a root directly below C:), a
+// standard user may put links and hard links below it. Wine shows a
+// directory link made from the Unix side as a reparse point whose owner is
+// the Wine user: no administrator's, as a user's junction on Windows.
+class DetectionBelowTheRoot : public DetectionStaging {
+protected:
+    DetectionBelowTheRoot() : m_outside(L"e2e-outside") {}
+
+    // `link`, below the root, made a link to the folder outside.
+    bool LinkOutside(const std::wstring& link) {
+        testing_support::MakeFolders(fw::Dir(link));
+        m_unixLinks.push_back(link);
+        return testing_support::MakeUnixDirectoryLink(link, kOutside);
+    }
+    static std::wstring Outside(const std::wstring& name) { return kOutside + L"\\" + name; }
+
+    testing_support::SandboxFolder m_outside;
+};
+
+// The line folder made a link between the two starts: nothing is written
+// into what it points to, and C:\sl_dll waits as it was.
+TEST_F(DetectionBelowTheRoot, LineFolderThatIsALinkReceivesNothing) {
+    const StagingCase car = kStagingCases[0];
+    const std::wstring command = StartTheInstallationRun(car);
+    WriteFileBytes(Outside(L"own.dll"), "outside's");
+    ::SetFileAttributesW(Outside(L"own.dll").c_str(), FILE_ATTRIBUTE_READONLY);
+    ASSERT_TRUE(LinkOutside(LineFolder(L"car")));
+    const FileTree outsideBefore = FilesBelow(kOutside);
+    const DWORD attributesBefore = AttributesOf(Outside(L"own.dll"));
+
+    StartTheStagingRun(command, ERROR_INSTALL_FAILURE);
+    const std::string line = Narrow(LineFolder(L"car"));
+    std::vector<std::string> expected = StagingRunLines(L"car");
+    expected.push_back("Refused " + line + "\\: reparse point at " + line + " owned by someone else.");
+    expected.push_back("Failed: move into refused folder " + line + "\\: error 5.");
+    ExpectLog(expected);
+    EXPECT_EQ(FilesBelow(kOutside), outsideBefore) << "written through the link";
+    EXPECT_EQ(AttributesOf(Outside(L"own.dll")), attributesBefore) << "re-attributed through the link";
+    EXPECT_EQ(FilesBelow(kStagingFolder), MediumFiles()) << "C:\\sl_dll changed";
+}
+
+// The same link before an installation run: the InternetMode marker behind
+// it is kept.
+TEST_F(DetectionBelowTheRoot, MarkerBehindALinkIsKept) {
+    RegisterInstallation();
+    WriteFileBytes(CommonConfig(), LanguageDocument("de-DE", ""));
+    WriteFileBytes(Outside(L"InternetMode"), "online");
+    ASSERT_TRUE(LinkOutside(LineFolder(L"car")));
+    StartFromRoot();
+    ExpectLanguageOfTheInstallation(L" /l1031");
+    EXPECT_EQ(ReadFileBytes(Outside(L"InternetMode")), "online");
+}
+
+// common a link: its CommonConfig.xml is neither read nor written; the
+// language comes from the wizard's file.
+TEST_F(DetectionBelowTheRoot, CommonConfigBehindALinkIsNeitherReadNorWritten) {
+    RegisterInstallation();
+    WriteFileBytes(Outside(L"CommonConfig.xml"), LanguageDocument("", ""));
+    WriteFileBytes(WizardConfig(), LanguageDocument("it-IT", ""));
+    ASSERT_TRUE(LinkOutside(fw::Dir(CommonConfig())));
+    StartFromRoot();
+    ExpectLanguageOfTheWizard(L" /l1040");
+    EXPECT_EQ(ReadFileBytes(Outside(L"CommonConfig.xml")), LanguageDocument("", ""));
+}
+
+// Files in the line folder that are second names of files elsewhere: the
+// copy replaces such a name instead of writing through it, and the
+// re-attribution leaves a file with another name alone.
+TEST_F(DetectionBelowTheRoot, HardLinksInTheLineFolderKeepTheirFilesAsTheyWere) {
+    const StagingCase car = kStagingCases[0];
+    const std::wstring command = StartTheInstallationRun(car);
+    WriteFileBytes(Outside(L"victim.dll"), "victim");
+    ::SetFileAttributesW(Outside(L"victim.dll").c_str(), FILE_ATTRIBUTE_READONLY);
+    WriteFileBytes(Outside(L"brand.dll"), "outside's");
+    testing_support::MakeFolders(LineFolder(L"car"));
+    for (const std::wstring name : {L"victim.dll", L"brand.dll"}) {
+        ASSERT_TRUE(::CreateHardLinkW((LineFolder(L"car") + L"\\" + name).c_str(), Outside(name).c_str(), nullptr));
+    }
+    const DWORD victimBefore = AttributesOf(Outside(L"victim.dll"));
+
+    StartTheStagingRun(command, ERROR_SUCCESS);
+    ExpectLog(MovedLines(L"car"));
+    EXPECT_EQ(AttributesOf(Outside(L"victim.dll")), victimBefore);
+    EXPECT_EQ(ReadFileBytes(Outside(L"brand.dll")), "outside's");
+    EXPECT_EQ(ReadFileBytes(LineFolder(L"car") + L"\\brand.dll"), "library");
+    EXPECT_FALSE(PathExists(kStagingFolder)) << "C:\\sl_dll is still there";
 }
 
 class DetectionLineSwitch : public DetectionTest {};

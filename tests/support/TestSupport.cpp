@@ -283,15 +283,12 @@ bool LinkMarkingListing::IsLink(const std::wstring& path) const {
     return false;
 }
 
-bool LinkMarkingListing::ForEachEntry(const std::wstring& directory, const Visitor& visit) {
-    m_listed.push_back(directory);
-    fw::CFileSearch search;
-    for (bool found = search.Start(directory + L"\\*.*"); found; found = search.Next()) {
-        if (search.IsDots()) continue;
-        const DWORD mark = IsLink(search.FullPath()) ? FILE_ATTRIBUTE_REPARSE_POINT : 0;
-        if (!visit(fw::CDirectoryEntry{search.Name(), search.Attributes() | mark})) return false;
-    }
-    return true;
+bool LinkMarkingListing::ForEachEntry(const fw::CHeldFolder& folder, const Visitor& visit) {
+    m_listed.push_back(folder.Path());
+    return fw::SystemDirectoryListing().ForEachEntry(folder, [&](const fw::CDirectoryEntry& entry) {
+        const DWORD mark = IsLink(folder.PathOf(entry.name)) ? FILE_ATTRIBUTE_REPARSE_POINT : 0;
+        return visit(fw::CDirectoryEntry{entry.name, entry.attributes | mark});
+    });
 }
 
 DWORD LinkMarkingListing::Attributes(const std::wstring& path) {
@@ -305,6 +302,51 @@ bool LinkMarkingListing::WasListed(const std::wstring& directory) const {
         if (listed == directory) return true;
     }
     return false;
+}
+
+ReportingHandleFacts::ReportingHandleFacts() { fw::SetHandleFacts(this); }
+
+ReportingHandleFacts::~ReportingHandleFacts() { fw::SetHandleFacts(nullptr); }
+
+namespace {
+bool IdentityOf(HANDLE object, BY_HANDLE_FILE_INFORMATION& identity) {
+    return ::GetFileInformationByHandle(object, &identity) != FALSE;
+}
+}  // namespace
+
+bool ReportingHandleFacts::Report(const std::wstring& path, DWORD added, const wchar_t* ownerSddl) {
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const fw::UniqueFileHandle object(
+        ::CreateFileW(path.c_str(), 0, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    Reported reported{{}, added, ownerSddl ? ownerSddl : L""};
+    if (!object || !IdentityOf(object.Get(), reported.identity)) return false;
+    m_reported.push_back(reported);
+    return true;
+}
+
+const ReportingHandleFacts::Reported* ReportingHandleFacts::Find(HANDLE object) const {
+    BY_HANDLE_FILE_INFORMATION identity;
+    if (!IdentityOf(object, identity)) return nullptr;
+    for (const Reported& reported : m_reported) {
+        if (reported.identity.dwVolumeSerialNumber == identity.dwVolumeSerialNumber &&
+            reported.identity.nFileIndexHigh == identity.nFileIndexHigh &&
+            reported.identity.nFileIndexLow == identity.nFileIndexLow) {
+            return &reported;
+        }
+    }
+    return nullptr;
+}
+
+DWORD ReportingHandleFacts::Attributes(HANDLE object) {
+    const DWORD attributes = fw::SystemHandleFacts().Attributes(object);
+    const Reported* reported = Find(object);
+    return reported && attributes != INVALID_FILE_ATTRIBUTES ? attributes | reported->added : attributes;
+}
+
+fw::CSecurityDescriptor ReportingHandleFacts::Owner(HANDLE object) {
+    const Reported* reported = Find(object);
+    if (!reported || reported->ownerSddl.empty()) return fw::SystemHandleFacts().Owner(object);
+    return fw::CSecurityDescriptor::FromSddl(reported->ownerSddl.c_str());
 }
 
 std::string UnixPathOf(const std::wstring& path) {

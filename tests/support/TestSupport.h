@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/FileSearch.h"
+#include "framework/HeldFolder.h"
 #include "framework/Handles.h"
 #include "framework/MessageBox.h"
 
@@ -165,7 +166,7 @@ public:
     LinkMarkingListing(const LinkMarkingListing&) = delete;
     LinkMarkingListing& operator=(const LinkMarkingListing&) = delete;
 
-    bool ForEachEntry(const std::wstring& directory, const Visitor& visit) override;
+    bool ForEachEntry(const fw::CHeldFolder& folder, const Visitor& visit) override;
     DWORD Attributes(const std::wstring& path) override;
     bool WasListed(const std::wstring& directory) const;
 
@@ -174,6 +175,37 @@ private:
 
     std::vector<std::wstring> m_links;
     std::vector<std::wstring> m_listed;
+};
+
+// Stands in for what handles tell of themselves for its lifetime: the
+// system's answers, but a handle open on one of the objects given (known by
+// its file identity, so also when it was opened through a Unix link, which
+// Wine follows) tells the attributes and the owner that Windows would: a
+// reparse point, say, with an owner of the test's choosing.
+class ReportingHandleFacts : public fw::IHandleFacts {
+public:
+    ReportingHandleFacts();
+    ~ReportingHandleFacts() override;
+    ReportingHandleFacts(const ReportingHandleFacts&) = delete;
+    ReportingHandleFacts& operator=(const ReportingHandleFacts&) = delete;
+
+    // Handles on the object at `path` (followed as it stands) report
+    // `added` among their attributes and, when given, the owner of
+    // `ownerSddl` (such as "O:BA").
+    bool Report(const std::wstring& path, DWORD added, const wchar_t* ownerSddl = nullptr);
+
+    DWORD Attributes(HANDLE object) override;
+    fw::CSecurityDescriptor Owner(HANDLE object) override;
+
+private:
+    struct Reported {
+        BY_HANDLE_FILE_INFORMATION identity;
+        DWORD added;
+        std::wstring ownerSddl;
+    };
+    const Reported* Find(HANDLE object) const;
+
+    std::vector<Reported> m_reported;
 };
 
 // The Unix path of a Windows path under Wine (the last part need not exist);

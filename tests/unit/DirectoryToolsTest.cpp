@@ -187,6 +187,31 @@ TEST_F(DirectoryToolsTest, CopyTreeStopsAtAReadOnlyTargetFile) {
     EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
 }
 
+// An existing file is replaced by a new one, never written through: the
+// other names of a hard link keep their content. The copy keeps the source's
+// attributes and last-write time.
+TEST_F(DirectoryToolsTest, CopyTreeReplacesFilesWithoutWritingThroughThem) {
+    MakeFile(Source() + L"\\a.dll", "new", FILE_ATTRIBUTE_HIDDEN);
+    FILETIME lastWrite{0x5A5A0000, 0x01C07A00};
+    {
+        const fw::UniqueFileHandle file(::CreateFileW((Source() + L"\\a.dll").c_str(), FILE_WRITE_ATTRIBUTES, 0,
+                                                      nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(::SetFileTime(file.Get(), nullptr, nullptr, &lastWrite));
+    }
+    const std::wstring target = sandbox / L"target";
+    MakeFile(sandbox / L"other.dll", "other's");
+    testing_support::MakeFolders(target);
+    ASSERT_TRUE(::CreateHardLinkW((target + L"\\a.dll").c_str(), (sandbox / L"other.dll").c_str(), nullptr));
+
+    EXPECT_TRUE(tools.CopyTree(Source(), target));
+    EXPECT_EQ(ReadFileBytes(target + L"\\a.dll"), "new");
+    EXPECT_EQ(ReadFileBytes(sandbox / L"other.dll"), "other's");
+    EXPECT_NE(Attributes(target + L"\\a.dll") & FILE_ATTRIBUTE_HIDDEN, 0u);
+    WIN32_FILE_ATTRIBUTE_DATA copy{};
+    ASSERT_TRUE(::GetFileAttributesExW((target + L"\\a.dll").c_str(), GetFileExInfoStandard, &copy));
+    EXPECT_EQ(::CompareFileTime(&copy.ftLastWriteTime, &lastWrite), 0);
+}
+
 TEST_F(DirectoryToolsTest, CopyTreeLogsOneLinePerDirectoryWithTheTargetAsGiven) {
     MakeFile(Source() + L"\\a.dll", "A");
     MakeFile(Source() + L"\\sub\\b.dll", "B");
@@ -219,6 +244,8 @@ TEST_F(DirectoryToolsTest, CopyTreeTellsWhereItStopped) {
         std::wstring line;
     } cases[] = {
         {"read-only target file", [&] { MakeFile(target + L"\\sub\\a.dll", "old", FILE_ATTRIBUTE_READONLY); }, L"",
+         target, L"Failed: copy " + Source() + L"\\sub\\a.dll: error 5."},
+        {"hidden target file", [&] { MakeFile(target + L"\\sub\\a.dll", "old", FILE_ATTRIBUTE_HIDDEN); }, L"",
          target, L"Failed: copy " + Source() + L"\\sub\\a.dll: error 5."},
         {"target below a file", [&] { MakeFile(sandbox / L"file.txt", "F"); }, L"", sandbox / L"file.txt\\target",
          L"Failed: create folder " + (sandbox / L"file.txt\\target") + L": error 3."},
@@ -274,6 +301,20 @@ TEST_F(DirectoryToolsTest, DeleteTreeStopsAtAReadOnlyFileUntilTheTreeIsArchived)
     CDirectoryTools::ArchiveTree(Source());
     EXPECT_TRUE(tools.DeleteTree(Source()));
     EXPECT_FALSE(PathExists(Source()));
+}
+
+// A file with another name is left as it is: attributes belong to the file,
+// and that name may lie anywhere.
+TEST_F(DirectoryToolsTest, ArchiveTreeLeavesAFileWithAnotherNameAsItIs) {
+    MakeFile(Source() + L"\\own.dll", "O", FILE_ATTRIBUTE_READONLY);
+    MakeFile(sandbox / L"elsewhere.dll", "E", FILE_ATTRIBUTE_READONLY);
+    const DWORD before = Attributes(sandbox / L"elsewhere.dll");
+    ASSERT_TRUE(::CreateHardLinkW((Source() + L"\\link.dll").c_str(), (sandbox / L"elsewhere.dll").c_str(), nullptr));
+
+    CDirectoryTools::ArchiveTree(Source());
+
+    EXPECT_EQ(Attributes(Source() + L"\\own.dll"), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+    EXPECT_EQ(Attributes(sandbox / L"elsewhere.dll"), before);
 }
 
 TEST_F(DirectoryToolsTest, ArchiveTreeLeavesEveryFileArchiveOnlyAndFoldersAsTheyWere) {
@@ -337,6 +378,70 @@ TEST_F(DirectoryToolsTest, DeleteTreeRemovesLinksAsThemselves) {
     EXPECT_TRUE(tools.DeleteTree(Source()));
     EXPECT_FALSE(PathExists(Source()));
     EXPECT_FALSE(listing.WasListed(Source() + L"\\folderlink"));
+}
+
+// Stands in for the listing: the system's, but the given paths are reported
+// as plain folders, as a listing made before someone put a link there would.
+class LinkHidingListing : public fw::IDirectoryListing {
+public:
+    explicit LinkHidingListing(std::vector<std::wstring> hidden) : m_hidden(std::move(hidden)) {
+        fw::SetDirectoryListing(this);
+    }
+    ~LinkHidingListing() override { fw::SetDirectoryListing(nullptr); }
+
+    bool ForEachEntry(const fw::CHeldFolder& folder, const Visitor& visit) override {
+        return fw::SystemDirectoryListing().ForEachEntry(folder, [&](const fw::CDirectoryEntry& entry) {
+            return visit(fw::CDirectoryEntry{entry.name, Hide(folder.PathOf(entry.name), entry.attributes)});
+        });
+    }
+    DWORD Attributes(const std::wstring& path) override {
+        return Hide(path, fw::SystemDirectoryListing().Attributes(path));
+    }
+
+private:
+    DWORD Hide(const std::wstring& path, DWORD attributes) const {
+        const bool hidden = std::find(m_hidden.begin(), m_hidden.end(), path) != m_hidden.end();
+        return hidden && attributes != INVALID_FILE_ATTRIBUTES ? attributes & ~FILE_ATTRIBUTE_REPARSE_POINT
+                                                               : attributes;
+    }
+
+    std::vector<std::wstring> m_hidden;
+};
+
+// A link put in place of a folder after the listing saw a folder there:
+// the listing says plain folder, the link's handle (as Windows tells it, fed
+// here for Wine) says reparse point. No walk goes through it: nothing
+// outside the tree is copied, re-attributed or deleted.
+TEST_F(DirectoryToolsTest, NoWalkGoesThroughALinkItsListingMissed) {
+    const std::wstring outside = sandbox / L"outside";
+    MakeFile(outside + L"\\victim.dll", "V", FILE_ATTRIBUTE_READONLY);
+    MakeFile(outside + L"\\plain.dll", "P");
+    const DWORD victimAttributes = Attributes(outside + L"\\victim.dll");
+    const std::wstring link = Source() + L"\\sub";
+    testing_support::MakeFolders(Source());
+    ASSERT_TRUE(testing_support::MakeUnixDirectoryLink(link, outside));
+    const LinkHidingListing listing({link});
+    testing_support::ReportingHandleFacts facts;
+    ASSERT_TRUE(facts.Report(outside, FILE_ATTRIBUTE_REPARSE_POINT));
+    const std::wstring target = sandbox / L"target";
+    const struct {
+        const char* name;
+        std::function<void()> walk;
+    } cases[] = {
+        {"copy", [&] { tools.CopyTree(Source(), target); }},
+        {"archive", [&] { CDirectoryTools::ArchiveTree(Source()); }},
+        {"delete", [&] { tools.DeleteTree(Source()); }},
+        {"remove", [&] { CDirectoryTools::RemovePath(Source()); }},
+    };
+    for (const auto& c : cases) {
+        MakeFile(Source() + L"\\own.dll", "O");
+        c.walk();
+        EXPECT_EQ(ReadFileBytes(outside + L"\\victim.dll"), "V") << c.name;
+        EXPECT_EQ(ReadFileBytes(outside + L"\\plain.dll"), "P") << c.name;
+        EXPECT_EQ(Attributes(outside + L"\\victim.dll"), victimAttributes) << c.name;
+        EXPECT_FALSE(PathExists(target + L"\\sub\\plain.dll")) << c.name;
+    }
+    EXPECT_TRUE(testing_support::RemoveUnixLink(link));
 }
 
 TEST_F(DirectoryToolsTest, RemovePathClearsWhateverStandsThere) {

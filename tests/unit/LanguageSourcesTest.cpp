@@ -25,6 +25,7 @@ std::string LanguageDocument(const std::string& isoName, const std::string& code
 class LanguageSourcesTest : public ::testing::Test {
 protected:
     LanguageSourcesTest() : root(L"language-sources") {
+        manager.m_strInstallPath = root.Path();
         manager.m_strCommonConfig = root / L"common\\CommonConfig.xml";
         manager.m_strWizardConfig = root / L"car\\wizard\\ConfigurationWizard.xml";
     }

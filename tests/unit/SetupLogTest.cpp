@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <sddl.h>
+
 #include "TestSupport.h"
 #include "app/SetupLog.h"
 #include "framework/FileOps.h"
@@ -96,6 +99,29 @@ TEST(SetupLogEntryTest, EachKindOfEntryIsRemovedAsItself) {
          fw::EntryRemoval::KeepFolder},
     };
     for (const auto& c : cases) EXPECT_EQ(fw::RemovalOf(c.attributes), c.removal) << c.entry;
+}
+
+// Wine neither keeps nor reads back descriptors faithfully: the log's is
+// read where the file reaches the system. Only SYSTEM and Administrators may
+// change the log, Users read it, and nothing comes from the folder above.
+TEST_F(SetupLogTest, TheLogIsCreatedWithAProtectedDescriptorOfItsOwn) {
+    struct DescriptorRecordingLog : CSetupLog {
+        HANDLE CreateHandle(const std::wstring& path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security,
+                            DWORD disposition, DWORD flagsAndAttributes) override {
+            LPWSTR sddl = nullptr;
+            if (security && ::ConvertSecurityDescriptorToStringSecurityDescriptorW(
+                                security->lpSecurityDescriptor, SDDL_REVISION_1,
+                                OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                &sddl, nullptr)) {
+                const fw::UniqueLocalMemory owner(sddl);
+                descriptor = sddl;
+            }
+            return CSetupLog::CreateHandle(path, access, share, security, disposition, flagsAndAttributes);
+        }
+        std::wstring descriptor = L"<none>";
+    } log;
+    ASSERT_TRUE(log.OpenLog());
+    EXPECT_EQ(testing_support::Narrow(log.descriptor), "D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FR;;;BU)");
 }
 
 TEST_F(SetupLogTest, SecondOpenKeepsTheFileAndItsLines) {
