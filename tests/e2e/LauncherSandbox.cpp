@@ -71,6 +71,17 @@ std::string CdCfgIni() {
     return Latin1(ini);
 }
 
+// When a process started, in the system's file time; 0 when it cannot be asked.
+ULONGLONG StartTimeOf(HANDLE process) {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!::GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+    return (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+ULONGLONG StartTimeOf(DWORD processId) {
+    const fw::UniqueKernelHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    return process ? StartTimeOf(process.Get()) : 0;
+}
+
 bool HasEnded(HANDLE process) { return ::WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }
 
 void Terminate(DWORD processId) {
@@ -266,8 +277,14 @@ std::optional<DWORD> LauncherProcess::ExitCode() const {
 std::vector<uiauto::ProcessEntry> LauncherProcess::Children() const {
     std::vector<uiauto::ProcessEntry> children;
     if (!m_process) return children;
+    const ULONGLONG launcherStart = StartTimeOf(m_process.Get());
     for (const auto& process : uiauto::RunningProcesses()) {
-        if (process.parentId == m_id && process.id != m_id) children.push_back(process);
+        // The system hands an ended process's id to new processes: one that
+        // is older than the launcher (a service of Wine's, say) only names
+        // an earlier holder of the id as its parent.
+        if (process.parentId == m_id && process.id != m_id && StartTimeOf(process.id) >= launcherStart) {
+            children.push_back(process);
+        }
     }
     return children;
 }
@@ -328,8 +345,11 @@ bool InstallerRecordExists(const std::wstring& directory) {
 }
 
 std::optional<InstallerRecord> WaitForInstallerRecord(const std::wstring& directory, Milliseconds timeout) {
-    if (!uiauto::WaitUntil([&] { return InstallerRecordExists(directory); }, timeout)) return std::nullopt;
-    return ParseRecord(ReadFileBytes(directory + L"\\" + kRecordName));
+    // The double may still hold the record it has just renamed into place.
+    const std::wstring path = directory + L"\\" + kRecordName;
+    std::optional<InstallerRecord> record;
+    uiauto::WaitUntil([&] { return (record = ParseRecord(ReadFileBytes(path))).has_value(); }, timeout);
+    return record;
 }
 
 LauncherFixture::LauncherFixture()
