@@ -27,6 +27,11 @@ constexpr char kBrandLibraryFunction[] = "GetLang";
 // The folder below %ProgramData% that holds the staging run's launcher.
 constexpr wchar_t kLocalLauncherSubfolder[] = L"\\SetupLauncher";
 
+// ---- Message boxes ----------------------------------------------------------------
+// The caption of the launcher's own boxes (its command line, an installer
+// that cannot be started), whatever the program file is called.
+constexpr wchar_t kOwnBoxCaption[] = L"Setup";
+
 // ---- brand\cd_cfg.ini ----------------------------------------------------------
 // A value of the file: its section and its key.
 struct ProfileKey {

@@ -6,6 +6,7 @@
 
 #include "app/CommandLineOptions.h"
 #include "app/Globals.h"
+#include "app/Locations.h"
 #include "app/QuietMessageBoxes.h"
 #include "framework/ComPtr.h"
 #include "framework/CommandLine.h"
@@ -16,8 +17,7 @@
 namespace {
 // Held by the launcher that runs, staging runs included.
 constexpr wchar_t kOneLauncherMutex[] = L"SetupLauncher-5D20F1A7-93B6-4e1c-8C0B-71E4A9D3B260";
-// The caption of the launcher's own boxes about its command line.
-constexpr wchar_t kCaption[] = L"Setup";
+using locations::kOwnBoxCaption;
 
 constexpr wchar_t kUsage[] =
     L"Setup [/quiet] [/lang=<id>] [/wait] [-- <installer options>]\n\n"
@@ -61,7 +61,7 @@ BOOL CSetupApp::InitInstance() {
                                                   : setup::ParseCommandLineOptions(fw::SplitArguments(CommandLine()));
     // Asking for help touches nothing: no log, no broadcast, nothing staged.
     if (options.help) {
-        if (!options.quiet) fw::AppMessageBox(kUsage, kCaption, MB_OK | MB_ICONINFORMATION);
+        if (!options.quiet) fw::AppMessageBox(kUsage, kOwnBoxCaption, MB_OK | MB_ICONINFORMATION);
         return FALSE;
     }
     std::optional<CQuietMessageBoxes> quietBoxes;
@@ -93,7 +93,7 @@ int CSetupApp::Run(const setup::CommandLineOptions& options) {
     if (!options.invalid.empty()) {
         const std::wstring text = L"Invalid argument " + options.invalid + L".";
         theLog.Log(L"%s", text.c_str());
-        if (!options.quiet) fw::AppMessageBox(text, kCaption, MB_OK | MB_ICONERROR);
+        if (!options.quiet) fw::AppMessageBox(text, kOwnBoxCaption, MB_OK | MB_ICONERROR);
         return ERROR_INVALID_COMMAND_LINE;
     }
 

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr wchar_t kStartFailureCaption[] = L"Setup";
 
 // The installer's working directory. A bare drive such as "E:" would mean
 // the current directory on that drive, wherever the user happens to be
@@ -29,7 +28,7 @@ std::wstring WorkingDirectoryOf(const std::wstring& launcherDirectory) {
 // Tells the log and the user that the installer did not start, and why.
 void ReportStartFailure(const std::wstring& program, DWORD error) {
     theLog.Log(L"Could not start %s: error %u.", program.c_str(), static_cast<unsigned>(error));
-    fw::AppMessageBox(L"Could not start " + program + L": " + fw::SystemErrorText(error), kStartFailureCaption,
+    fw::AppMessageBox(L"Could not start " + program + L": " + fw::SystemErrorText(error), locations::kOwnBoxCaption,
                       MB_OK | MB_ICONERROR);
 }
 
