@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include "framework/Handles.h"
+#include "framework/HeldFolder.h"
+#include "framework/Path.h"
 
 namespace fw {
 
@@ -19,20 +21,25 @@ EntryRemoval RemovalOf(DWORD attributes) {
 }
 
 bool RemoveEntryItself(const std::wstring& path) {
-    // The attributes of a link are its own: the system does not follow it.
-    return RemoveEntryItself(path, ::GetFileAttributesW(path.c_str()));
-}
-
-bool RemoveEntryItself(const std::wstring& path, DWORD attributes) {
-    switch (RemovalOf(attributes)) {
-    case EntryRemoval::Nothing: {
+    // The entry is opened as itself in its folder, and what its handle and
+    // its name tell decides; it is then removed through that same handle,
+    // so that nothing swapped in meanwhile is removed in its place.
+    const CHeldFolder folder = CHeldFolder::Following(FolderOf(path));
+    const UniqueFileHandle entry = folder.Open(BaseName(path), DELETE | FILE_READ_ATTRIBUTES,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN);
+    if (!entry) {
         const DWORD error = ::GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
     }
+    // Windows tells a link by its handle, Wine only by its name.
+    DWORD attributes = HandleFacts().Attributes(entry.Get());
+    const DWORD named = DirectoryListing().Attributes(path);
+    if (named != INVALID_FILE_ATTRIBUTES) attributes |= named & FILE_ATTRIBUTE_REPARSE_POINT;
+    switch (RemovalOf(attributes)) {
     case EntryRemoval::DeleteName:
-        return ::DeleteFileW(path.c_str()) != FALSE;
     case EntryRemoval::RemoveLink:
-        return ::RemoveDirectoryW(path.c_str()) != FALSE;
+        return RemoveWhenClosed(entry.Get());
+    case EntryRemoval::Nothing:
     case EntryRemoval::KeepFolder:
         break;
     }

@@ -22,10 +22,8 @@ enum class EntryRemoval {
     KeepFolder,     // a real folder: kept, with everything in it
 };
 EntryRemoval RemovalOf(DWORD attributes);
-// Removes the entry named `path` as itself (see EntryRemoval); true when
-// nothing of that name is left.
+// Removes the entry named `path` as itself (see EntryRemoval), through its
+// own handle in its folder; true when nothing of that name is left.
 bool RemoveEntryItself(const std::wstring& path);
-// The same for an entry whose own attributes are known already.
-bool RemoveEntryItself(const std::wstring& path, DWORD attributes);
 
 }  // namespace fw
