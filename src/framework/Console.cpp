@@ -1,22 +1,13 @@
 #include "framework/Console.h"
 
+#include "framework/Text.h"
+
 namespace fw {
 namespace {
 
 bool IsConsole(HANDLE handle) {
     DWORD mode = 0;
     return ::GetFileType(handle) == FILE_TYPE_CHAR && ::GetConsoleMode(handle, &mode);
-}
-
-// UTF-8 bytes of the text; a character that has none (a lone surrogate)
-// becomes U+FFFD.
-std::string Utf8Bytes(const std::wstring& text) {
-    if (text.empty()) return std::string();
-    const int size = static_cast<int>(text.size());
-    const int length = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<size_t>(length > 0 ? length : 0), '\0');
-    if (length > 0) ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, &bytes[0], length, nullptr, nullptr);
-    return bytes;
 }
 
 }  // namespace

@@ -19,5 +19,8 @@ std::wstring ReplaceAll(std::wstring text, const std::wstring& what, const std::
 // sequence that is no UTF-8, a lone surrogate).
 std::optional<std::wstring> FromUtf8(const std::string& bytes);
 std::optional<std::string> ToUtf8(const std::wstring& text);
+// UTF-8 bytes of the text; a character that has none (a lone surrogate)
+// becomes U+FFFD.
+std::string Utf8Bytes(const std::wstring& text);
 
 }  // namespace fw

@@ -5,27 +5,30 @@
 #include <string>
 #include <vector>
 
+#include "mediumcheck/Rules.h"
+
 namespace mediumcheck {
 
-enum class Severity { Error, Warning };
-
 struct Finding {
-    Severity severity;
+    const Rule* rule;
     std::wstring file;  // named below the medium's root, such as brand\langs.txt
+    size_t line;        // the line of the file it is about; 0 for none
     std::wstring text;
+
+    Severity GetSeverity() const { return rule->severity; }
 };
 
 class CFindings {
 public:
-    void Error(const std::wstring& file, const std::wstring& text) { Add(Severity::Error, file, text); }
-    void Warning(const std::wstring& file, const std::wstring& text) { Add(Severity::Warning, file, text); }
+    // A finding of the rule, its text made of `arguments`.
+    void Add(RuleKind kind, const std::wstring& file, const std::vector<std::wstring>& arguments = {});
+    // The same about one line of the file.
+    void AddAtLine(RuleKind kind, const std::wstring& file, size_t line, const std::vector<std::wstring>& arguments);
 
     const std::vector<Finding>& All() const { return m_findings; }
     size_t Count(Severity severity) const;
 
 private:
-    void Add(Severity severity, const std::wstring& file, const std::wstring& text);
-
     std::vector<Finding> m_findings;
 };
 

@@ -48,9 +48,11 @@ std::wstring Quoted(std::wstring text) {
     return L"\"" + text + L"\"";
 }
 
-std::wstring WithSystemText(const std::wstring& what, DWORD error) {
+// The system's text for an error, to follow a finding's text: ": <text>",
+// or nothing when the system has none.
+std::wstring SystemReason(DWORD error) {
     const std::wstring text = fw::SystemErrorText(error);
-    return text.empty() ? what : what + L": " + text;
+    return text.empty() ? text : L": " + text;
 }
 
 class CMediumChecker {
@@ -87,9 +89,9 @@ private:
         if (fw::ReadTextLines(PathOf(name), lines, &error)) return true;
         const fw::CFileError::Cause cause = error.GetCause();
         if (cause == fw::CFileError::fileNotFound || cause == fw::CFileError::badPath) {
-            m_findings.Error(name, L"missing");
+            m_findings.Add(RuleKind::FileMissing, name);
         } else {
-            m_findings.Error(name, WithSystemText(L"cannot be read", error.OsError()));
+            m_findings.Add(RuleKind::FileUnreadable, name, {SystemReason(error.OsError())});
         }
         return false;
     }
@@ -97,23 +99,22 @@ private:
     void CheckLauncher() {
         const std::wstring name = locations::kLauncherName;
         if (!HasFile(name)) {
-            m_findings.Error(name, L"missing");
+            m_findings.Add(RuleKind::FileMissing, name);
             return;
         }
         const fw::CSignatureCheck signature = fw::VerifyFileSignature(PathOf(name));
         if (signature.status == fw::SignatureStatus::Unsigned) {
-            m_findings.Warning(name, L"not signed (Authenticode)");
+            m_findings.Add(RuleKind::LauncherUnsigned, name);
         } else if (signature.status == fw::SignatureStatus::NotTrusted) {
             const std::wstring result = Format(L"0x%08lX", static_cast<unsigned long>(signature.result));
-            m_findings.Warning(name, WithSystemText(L"the signature is not valid or not trusted on this machine (" +
-                                                        result + L")",
-                                                    static_cast<DWORD>(signature.result)));
+            m_findings.Add(RuleKind::LauncherSignatureNotTrusted, name,
+                           {result, SystemReason(static_cast<DWORD>(signature.result))});
         }
     }
 
     void CheckInstaller() {
         const std::wstring name = MediumName(locations::kInstaller);
-        if (!HasFile(name)) m_findings.Error(name, L"missing");
+        if (!HasFile(name)) m_findings.Add(RuleKind::FileMissing, name);
     }
 
     void CheckIdFile() {
@@ -122,17 +123,16 @@ private:
         if (!ReadLines(name, lines)) return;
         const detection::InstallationCodeReading reading = detection::InstallationCodeOf(lines);
         if (reading.codeLineCount == 0) {
-            m_findings.Error(name, L"no line holds an installation code (\"idp=\" after the line's first character)");
+            m_findings.Add(RuleKind::NoInstallationCode, name);
             return;
         }
-        const std::wstring line = L"line " + Number(static_cast<long>(reading.codeLine));
+        const std::wstring line = Number(static_cast<long>(reading.codeLine));
         if (detection::LineSwitchOfCode(reading.code).empty()) {
-            m_findings.Error(name, line + L": the installation code " + Quoted(reading.code) +
-                                       L" belongs to no vehicle line");
+            m_findings.AddAtLine(RuleKind::CodeOfNoVehicleLine, name, reading.codeLine, {line, Quoted(reading.code)});
         }
         if (reading.codeLineCount > 1) {
-            m_findings.Warning(name, Number(static_cast<long>(reading.codeLineCount)) +
-                                         L" lines hold an installation code: only the last, " + line + L", counts");
+            m_findings.AddAtLine(RuleKind::SeveralCodeLines, name, reading.codeLine,
+                                 {Number(static_cast<long>(reading.codeLineCount)), line});
         }
     }
 
@@ -140,12 +140,11 @@ private:
         const std::wstring name = MediumName(locations::kBrandFile);
         m_bBrandFile = HasFile(name);
         if (!m_bBrandFile) {
-            m_findings.Error(name, L"missing");
+            m_findings.Add(RuleKind::FileMissing, name);
             return;
         }
         if (confirmation::CProfileFile(PathOf(name)).Value(locations::kBrandKey).empty()) {
-            m_findings.Error(name, L"no " + KeyName(locations::kBrandKey) +
-                                       L": no earlier installation of the brand can be found");
+            m_findings.Add(RuleKind::NoBrand, name, {KeyName(locations::kBrandKey)});
         }
     }
 
@@ -159,24 +158,21 @@ private:
             if (line.IsListed()) {
                 CheckListedLine(name, line, firstLineOf, listed);
             } else if (line.kind != LineKind::Blank) {
-                m_findings.Warning(name, LineName(line) + L" is skipped: " + WhySkipped(line, lines[line.number - 1]));
+                m_findings.AddAtLine(RuleKind::LanguageLineSkipped, name, line.number,
+                                     {LineNumber(line), Quoted(lines[line.number - 1]), WhySkipped(line)});
             }
         }
         if (firstLineOf.empty()) {
-            m_findings.Error(name, L"lists no language");
+            m_findings.Add(RuleKind::NoLanguageListed, name);
             return;
         }
         if (firstLineOf.count(locations::kFallbackLanguage) == 0) {
-            m_findings.Warning(name, Number(locations::kFallbackLanguage) +
-                                         L" is not listed: on a system whose language is not listed, no language "
-                                         L"is preselected");
+            m_findings.Add(RuleKind::FallbackLanguageNotListed, name, {Number(locations::kFallbackLanguage)});
         }
         CheckConfirmationTexts(listed);
     }
 
-    static std::wstring LineName(const LanguageListLine& line) {
-        return L"line " + Number(static_cast<long>(line.number));
-    }
+    static std::wstring LineNumber(const LanguageListLine& line) { return Number(static_cast<long>(line.number)); }
 
     // A listed value: reported when it is repeated or no language; a language
     // met for the first time joins `listed`.
@@ -184,28 +180,29 @@ private:
                          std::vector<ListedLanguage>& listed) {
         const auto first = firstLineOf.emplace(line.value, line.number);
         if (!first.second) {
-            m_findings.Warning(name, LineName(line) + L": " + Number(line.value) + L" is listed again (first on line " +
-                                         Number(static_cast<long>(first.first->second)) + L")");
+            const std::wstring firstLine = Number(static_cast<long>(first.first->second));
+            m_findings.AddAtLine(RuleKind::LanguageListedAgain, name, line.number,
+                                 {LineNumber(line), Number(line.value), firstLine});
             return;
         }
         const std::wstring languageName = fw::SystemLanguageName(line.Language());
         if (languageName.empty()) {
-            m_findings.Error(name, LineName(line) + L": " + Number(line.value) +
-                                       L" is no language the system knows: its entry would have no name");
+            m_findings.AddAtLine(RuleKind::NumberThatIsNoLanguage, name, line.number,
+                                 {LineNumber(line), Number(line.value)});
             return;
         }
         const auto sameLanguage = [&](const ListedLanguage& other) { return other.language == line.Language(); };
         if (std::none_of(listed.begin(), listed.end(), sameLanguage)) listed.push_back({line.Language(), languageName});
     }
 
-    static std::wstring WhySkipped(const LanguageListLine& line, const std::wstring& text) {
+    static std::wstring WhySkipped(const LanguageListLine& line) {
         switch (line.kind) {
         case LineKind::OutOfRange:
-            return Quoted(text) + L" holds a number of more than 32 bits";
+            return L"holds a number of more than 32 bits";
         case LineKind::Zero:
-            return Quoted(text) + L" holds the number 0";
+            return L"holds the number 0";
         default:
-            return Quoted(text) + L" holds no language number";
+            return L"holds no language number";
         }
     }
 
@@ -220,20 +217,18 @@ private:
         const std::wstring name = MediumName(locations::kBrandFile);
         const confirmation::CProfileFile asRead(PathOf(name));
         const confirmation::CProfileFile whole(PathOf(name), kWholeValueCapacity);
-        const std::wstring section = L"[" + std::wstring(locations::kMessageSection) + L"] ";
+        const std::wstring section = L"[" + std::wstring(locations::kMessageSection) + L"]";
         const std::wstring fallbackKey = confirmation::MessageKey(locations::kFallbackLanguage);
         std::vector<std::wstring> shownKeys;
         for (const ListedLanguage& entry : listed) {
             const confirmation::MessageChoice choice = confirmation::ChooseMessage(entry.language, asRead);
             const std::wstring language = Named(entry.language, entry.name);
             if (choice.key.empty()) {
-                m_findings.Error(name, L"no " + section + L"text for " + language + L" and none for " + fallbackKey +
-                                           L": its confirmation box would be empty");
+                m_findings.Add(RuleKind::LanguageWithoutText, name, {section, language, fallbackKey});
                 continue;
             }
             if (choice.key != confirmation::MessageKey(entry.language)) {
-                m_findings.Warning(name, L"no " + section + L"text for " + language + L": the " + choice.key +
-                                             L" text is shown");
+                m_findings.Add(RuleKind::LanguageShowsFallbackText, name, {section, language, choice.key});
             }
             if (std::find(shownKeys.begin(), shownKeys.end(), choice.key) == shownKeys.end()) {
                 shownKeys.push_back(choice.key);
@@ -243,15 +238,14 @@ private:
             const std::wstring text = asRead.Value(locations::kMessageSection, key);
             const size_t length = whole.Value(locations::kMessageSection, key).size();
             if (length > text.size()) {
-                m_findings.Warning(name, section + key + L" has " + Number(static_cast<long>(length)) +
-                                             L" characters: the launcher reads only the first " +
-                                             Number(static_cast<long>(text.size())));
+                m_findings.Add(RuleKind::TextLongerThanBuffer, name,
+                               {section, key, Number(static_cast<long>(length)),
+                                Number(static_cast<long>(text.size()))});
             }
             for (const confirmation::FilledPlaceholder& placeholder : confirmation::PlaceholdersIn(text)) {
                 if (!asRead.Value(placeholder.source).empty()) continue;
-                m_findings.Warning(name, section + key + L" uses " + placeholder.text + L" but " +
-                                             KeyName(placeholder.source) +
-                                             L" is missing or empty: nothing is shown in its place");
+                m_findings.Add(RuleKind::PlaceholderValueMissing, name,
+                               {section, key, placeholder.text, KeyName(placeholder.source)});
             }
         }
     }
@@ -261,19 +255,18 @@ private:
         if (!HasFile(name)) return;
         fw::CPeImageFacts library;
         if (!fw::ReadPeImageFacts(PathOf(name), library) || !library.isLibrary) {
-            m_findings.Warning(name, L"not a Windows library: the launcher cannot load it");
+            m_findings.Add(RuleKind::BrandLibraryNotALibrary, name);
             return;
         }
         fw::CPeImageFacts launcher;
         if (fw::ReadPeImageFacts(PathOf(locations::kLauncherName), launcher) && launcher.machine != library.machine) {
-            m_findings.Warning(name, L"built for another processor than " + std::wstring(locations::kLauncherName) +
-                                         L": the launcher cannot load it");
+            m_findings.Add(RuleKind::BrandLibraryOfAnotherProcessor, name, {locations::kLauncherName});
             return;
         }
         const char* function = locations::kBrandLibraryFunction;
         if (std::find(library.exportNames.begin(), library.exportNames.end(), function) == library.exportNames.end()) {
-            m_findings.Warning(name, L"does not export " + std::wstring(function, function + std::strlen(function)) +
-                                         L": the launcher does not ask it for the language");
+            m_findings.Add(RuleKind::BrandLibraryWithoutGetLang, name,
+                           {std::wstring(function, function + std::strlen(function))});
         }
     }
 
@@ -283,26 +276,26 @@ private:
         const DWORD attributes = fw::DirectoryListing().Attributes(folder);
         if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
         if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-            m_findings.Error(name, L"a link (reparse point): the staging copy stops there");
+            m_findings.Add(RuleKind::StagingLink, name);
             return;
         }
         bool empty = true;
         fw::DirectoryListing().ForEachEntry(folder, [&](const fw::CDirectoryEntry&) { return empty = false; });
         if (empty) {
-            m_findings.Warning(name, L"empty: the launcher still stages it for the next start");
+            m_findings.Add(RuleKind::StagingFolderEmpty, name);
             return;
         }
         staging::ForEachRefusedEntry(folder, [&](const staging::RefusedEntry& entry) {
             const std::wstring entryName = name + entry.path.substr(folder.size());
             switch (entry.fault) {
             case staging::EntryFault::Link:
-                m_findings.Error(entryName, L"a link (reparse point): the staging copy stops there");
+                m_findings.Add(RuleKind::StagingLink, entryName);
                 break;
             case staging::EntryFault::HardLink:
-                m_findings.Error(entryName, L"a file with more than one name (hard link)");
+                m_findings.Add(RuleKind::StagingHardLink, entryName);
                 break;
             case staging::EntryFault::Unreadable:
-                m_findings.Error(entryName, L"cannot be read");
+                m_findings.Add(RuleKind::StagingEntryUnreadable, entryName);
                 break;
             }
             return true;
