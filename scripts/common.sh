@@ -20,11 +20,17 @@ die() { say "error: $*"; exit 1; }
 is_root() { [ "$(id -u)" -eq 0 ]; }
 
 # Debian packages each command needs.
-BUILD_PACKAGES=(cmake make g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest)
+BUILD_PACKAGES=(cmake make g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest nlohmann-json3-dev)
 RUN_PACKAGES=(wine wine32:i386 wine64 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 xvfb xauth locales)
 DEMO_PACKAGES=(x11-apps imagemagick)
 SIGN_PACKAGES=(osslsigncode openssl)
 BENCH_PACKAGES=(time)
+
+# npm packages the tests use, at fixed versions, installed into the build
+# tree: the SARIF Multitool validates MediumCheck.exe's SARIF log.
+NODE_TOOLS_DIR="$BUILD_DIR/node-tools"
+NODE_PACKAGES=(@microsoft/sarif-multitool@5.7.0 @microsoft/sarif-multitool-linux@5.7.0)
+SARIF_MULTITOOL="$NODE_TOOLS_DIR/node_modules/@microsoft/sarif-multitool"
 
 missing_packages() {
   local p
@@ -55,6 +61,24 @@ ensure_packages() {
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -q >/dev/null
   apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# node and npm: Debian's packages, unless both commands are there already
+# (NodeSource's nodejs, say, which brings its own npm and conflicts with Debian's).
+ensure_node() {
+  command -v node >/dev/null && command -v npm >/dev/null && return 0
+  ensure_packages nodejs npm
+}
+
+# NODE_PACKAGES in NODE_TOOLS_DIR, installed by the Wine user when they are
+# not there at their versions.
+ensure_node_tools() {
+  ensure_node
+  as_wine_user mkdir -p "$NODE_TOOLS_DIR"
+  as_wine_user npm ls --prefix "$NODE_TOOLS_DIR" "${NODE_PACKAGES[@]}" >/dev/null 2>&1 && return 0
+  say "Installing with npm: ${NODE_PACKAGES[*]}"
+  as_wine_user npm install --prefix "$NODE_TOOLS_DIR" --save-exact --no-audit --no-fund "${NODE_PACKAGES[@]}" \
+    >/dev/null
 }
 
 # Wine handles non-ASCII file names only under a UTF-8 locale, and takes the
@@ -147,7 +171,8 @@ build_for_wine() {
 build_trees() {
   local arch="$1"; shift
   local target
-  configure_and_build i686 -DBUILD_TESTING=ON -DWINE_TESTS="$([ "$arch" = i686 ] && echo ON || echo OFF)"
-  [ "$arch" = i686 ] || configure_and_build "$arch" -DBUILD_TESTING=ON -DWINE_TESTS=ON
+  configure_and_build i686 -DBUILD_TESTING=ON -DWINE_TESTS="$([ "$arch" = i686 ] && echo ON || echo OFF)" \
+    -DSARIF_MULTITOOL="$SARIF_MULTITOOL"
+  [ "$arch" = i686 ] || configure_and_build "$arch" -DBUILD_TESTING=ON -DWINE_TESTS=ON -DSARIF_MULTITOOL="$SARIF_MULTITOOL"
   for target in "$@"; do cmake --build "$BUILD_DIR/$arch" --target "$target"; done
 }

@@ -255,7 +255,7 @@ private:
         if (!HasFile(name)) return;
         fw::CPeImageFacts library;
         if (!fw::ReadPeImageFacts(PathOf(name), library) || !library.isLibrary) {
-            m_findings.Add(RuleKind::BrandLibraryNotALibrary, name);
+            m_findings.Add(RuleKind::BrandLibraryIsNoLibrary, name);
             return;
         }
         fw::CPeImageFacts launcher;

@@ -83,7 +83,7 @@ constexpr Rule kRules[] = {
      L"line {0}: {1} is no language the system knows: its entry would have no name",
      L"brand\\langs.txt lists a number that is no language.",
      L"The system has no name for the number, so the language dialog would show an empty entry."},
-    {K::BrandLibraryNotALibrary, L"MC1401", L"BrandLibraryNotALibrary", kWarning,
+    {K::BrandLibraryIsNoLibrary, L"MC1401", L"BrandLibraryIsNoLibrary", kWarning,
      L"not a Windows library: the launcher cannot load it", L"brandyu.dll is not a Windows library.",
      L"The launcher asks brandyu.dll for the language only when it can load it as a library."},
     {K::BrandLibraryOfAnotherProcessor, L"MC1402", L"BrandLibraryOfAnotherProcessor", kWarning,

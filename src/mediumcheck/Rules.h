@@ -29,7 +29,7 @@ enum class RuleKind {
     FallbackLanguageNotListed,
     LanguageListedAgain,
     NumberThatIsNoLanguage,
-    BrandLibraryNotALibrary,
+    BrandLibraryIsNoLibrary,
     BrandLibraryOfAnotherProcessor,
     BrandLibraryWithoutGetLang,
     StagingLink,
