@@ -478,7 +478,7 @@ TEST_F(MediumCheckTest, UnwritableSarifLogGivesTwoAndChangesNothing) {
         EXPECT_TRUE(run.lines.empty()) << run.Text();
         EXPECT_EQ(run.program.errors.rfind("error: " + Narrow(c.path) + ": cannot be written", 0), 0u)
             << run.program.errors;
-        EXPECT_EQ(Snapshot(medium.Path()), before);
+        EXPECT_TRUE(Snapshot(medium.Path()) == before) << "the medium changed";
     }
 }
 
