@@ -36,16 +36,16 @@ constexpr Rule kRules[] = {
     {K::CodeOfNoVehicleLine, L"MC1102", L"CodeOfNoVehicleLine", kError,
      L"line {0}: the installation code {1} belongs to no vehicle line",
      L"The installation code belongs to no vehicle line.",
-     L"Codes 60, 70, 98 and 99 are car, 61, 71 and 96 truck, 62 and 72 bike; with any other code the launcher "
-     L"finds no earlier installation and stages nothing."},
+     L"Codes 60, 70, 98 and 99 are car, 61, 71 and 96 truck, 62 and 72 bike. With any other code the launcher "
+     L"stages no sl_dll folder (it says \"Numeric value not available\")."},
     {K::SeveralCodeLines, L"MC1103", L"SeveralCodeLines", kWarning,
      L"{0} lines hold an installation code: only the last, line {1}, counts",
      L"id_file holds more than one installation code.",
      L"The launcher takes the code of the last line that holds one; the earlier lines are ignored."},
     {K::NoBrand, L"MC1201", L"NoBrand", kError, L"no {0}: no earlier installation of the brand can be found",
      L"brand\\cd_cfg.ini names no brand.",
-     L"Without [Registry] Brand_new the launcher cannot find the registry key of an earlier installation, so it "
-     L"neither keeps that installation's language nor stages sl_dll into it."},
+     L"Without [Registry] Brand_new the launcher looks for an earlier installation under a default brand's "
+     L"registry key, so it neither keeps the earlier installation's language nor stages sl_dll into it."},
     {K::LanguageWithoutText, L"MC1202", L"LanguageWithoutText", kError,
      L"no {0} text for {1} and none for {2}: its confirmation box would be empty",
      L"A listed language has no confirmation text.",
@@ -66,7 +66,7 @@ constexpr Rule kRules[] = {
      L"missing or empty value leaves a gap in the text."},
     {K::LanguageLineSkipped, L"MC1301", L"LanguageLineSkipped", kWarning, L"line {0} is skipped: {1} {2}",
      L"A line of brand\\langs.txt is skipped.",
-     L"The launcher lists a line only when it starts with a decimal number from 1 to 32 bits; other lines are "
+     L"The launcher offers only the lines that hold a language number (not 0, at most 32 bits); the others are "
      L"left out of its language dialog."},
     {K::NoLanguageListed, L"MC1302", L"NoLanguageListed", kError, L"lists no language",
      L"brand\\langs.txt lists no language.",
@@ -89,7 +89,8 @@ constexpr Rule kRules[] = {
     {K::BrandLibraryOfAnotherProcessor, L"MC1402", L"BrandLibraryOfAnotherProcessor", kWarning,
      L"built for another processor than {0}: the launcher cannot load it",
      L"brandyu.dll is built for another processor than Setup.exe.",
-     L"A 32-bit program loads only 32-bit libraries, so the launcher cannot ask brandyu.dll for the language."},
+     L"A program loads only libraries built for its own processor, so the launcher cannot ask brandyu.dll for "
+     L"the language."},
     {K::BrandLibraryWithoutGetLang, L"MC1403", L"BrandLibraryWithoutGetLang", kWarning,
      L"does not export {0}: the launcher does not ask it for the language",
      L"brandyu.dll does not export GetLang.",
@@ -103,7 +104,7 @@ constexpr Rule kRules[] = {
      L"An entry of sl_dll cannot be read.", L"The launcher's copy of sl_dll fails at an entry it cannot read."},
     {K::StagingFolderEmpty, L"MC1504", L"StagingFolderEmpty", kWarning,
      L"empty: the launcher still stages it for the next start", L"sl_dll is empty.",
-     L"The launcher stages an empty sl_dll all the same, with a restart, and then moves nothing."},
+     L"The launcher stages an empty sl_dll all the same, for its next start, which then has nothing to move."},
 };
 
 constexpr bool InKindOrder() {

@@ -214,7 +214,8 @@ TEST_F(MediumCheckTest, EachFaultGivesItsLineAndExitCode) {
         {"SeveralCodeLines", [](auto& m) { m.Write(L"id_file", " idp=x61\r\nproduct\r\n idp=x72\r\n"); }, 0,
          "warning: id_file: 2 lines hold an installation code: only the last, line 3, counts", "MC1103", 3},
         // brand\cd_cfg.ini.
-        {"BrandFileMissing", [](auto& m) { m.Remove(L"brand\\cd_cfg.ini"); }, 1, "error: brand\\cd_cfg.ini: missing", "MC1001"},
+        {"BrandFileMissing", [](auto& m) { m.Remove(L"brand\\cd_cfg.ini"); }, 1, "error: brand\\cd_cfg.ini: missing",
+         "MC1001"},
         {"BrandMissing", [](auto& m) { m.Write(L"brand\\cd_cfg.ini", std::string(kProduct) + kMessages); }, 1,
          "error: brand\\cd_cfg.ini: no [Registry] Brand_new: no earlier installation of the brand can be found",
          "MC1201"},
@@ -252,7 +253,8 @@ TEST_F(MediumCheckTest, EachFaultGivesItsLineAndExitCode) {
          0, "warning: brand\\cd_cfg.ini: [msg] 1040 has 1500 characters: the launcher reads only the first 1023",
          "MC1204"},
         // brand\langs.txt.
-        {"LanguageListMissing", [](auto& m) { m.Remove(L"brand\\langs.txt"); }, 1, "error: brand\\langs.txt: missing", "MC1001"},
+        {"LanguageListMissing", [](auto& m) { m.Remove(L"brand\\langs.txt"); }, 1, "error: brand\\langs.txt: missing",
+         "MC1001"},
         {"NoLanguageListed", [](auto& m) { m.Write(L"brand\\langs.txt", "English\r\n\r\n"); }, 1,
          "error: brand\\langs.txt: lists no language", "MC1302"},
         {"LineWithoutNumber", [](auto& m) { m.Write(L"brand\\langs.txt", "1040\r\nEnglish\r\n2057\r\n"); }, 0,
