@@ -7,9 +7,16 @@ namespace {
 
 constexpr wchar_t kSessionPrefix[] = L"Local\\";
 
-const NamespaceCalls kSystemCalls = {&::CreateBoundaryDescriptorW, &::AddSIDToBoundaryDescriptor,
-                                     &::DeleteBoundaryDescriptor,  &::CreatePrivateNamespaceW,
-                                     &::OpenPrivateNamespaceW,     &::ClosePrivateNamespace};
+// kernel32 is in every process; looking a function up in it searches nothing.
+const NamespaceCalls kSystemCalls = {
+    &::CreateBoundaryDescriptorW,
+    &::AddSIDToBoundaryDescriptor,
+    reinterpret_cast<decltype(&::AddIntegrityLabelToBoundaryDescriptor)>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "AddIntegrityLabelToBoundaryDescriptor"))),
+    &::DeleteBoundaryDescriptor,
+    &::CreatePrivateNamespaceW,
+    &::OpenPrivateNamespaceW,
+    &::ClosePrivateNamespace};
 const NamespaceCalls* g_calls = &kSystemCalls;
 
 BOOL CALLBACK CollectWindow(HWND window, LPARAM list) {
@@ -58,13 +65,17 @@ std::wstring CSingleInstance::NamespacePrefix(const std::wstring& name) {
     // given a SID: no SID is added to a boundary the system did not make.
     m_boundary.Reset(g_calls->createBoundary(name.c_str(), 0));
     BYTE administrators[SECURITY_MAX_SID_SIZE];
+    BYTE highLabel[SECURITY_MAX_SID_SIZE];
     DWORD size = sizeof(administrators);
-    if (!m_boundary || !::CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size)) {
+    DWORD labelSize = sizeof(highLabel);
+    if (!m_boundary || !::CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size) ||
+        !::CreateWellKnownSid(WinHighLabelSid, nullptr, highLabel, &labelSize)) {
         return kSessionPrefix;
     }
-    // Adding a SID may move the descriptor.
+    // Adding a SID or a label may move the descriptor.
     HANDLE boundary = m_boundary.Release();
-    const bool added = g_calls->addSid(&boundary, administrators) != FALSE;
+    const bool added = g_calls->addSid(&boundary, administrators) &&
+                       (!g_calls->addLabel || g_calls->addLabel(&boundary, highLabel));
     m_boundary.Reset(boundary);
     if (!added) return kSessionPrefix;
     m_namespace.Reset(g_calls->createNamespace(nullptr, boundary, name.c_str()));
