@@ -290,7 +290,7 @@ UniqueFileHandle CHeldFolder::OpenTrusted(const std::wstring& name, ACCESS_MASK 
         if (!entry || !IsLinkEntry(*folder, entryName, entry.Get())) return entry;
         std::wstring target;
         if (way.FollowLink(*folder, entryName, target) != 0 ||
-            way.Walk(FolderOf(target), std::wstring::npos) != CHeldPath::Outcome::Held) {
+            way.Walk(Dir(target), std::wstring::npos) != CHeldPath::Outcome::Held) {
             ::SetLastError(ERROR_FILE_NOT_FOUND);
             return UniqueFileHandle();
         }
@@ -384,14 +384,15 @@ CHeldPath::Outcome CHeldPath::Walk(std::wstring path, size_t createFrom) {
         const DWORD error = FollowLink(Innermost(), name, target);
         if (error) return Stop(error == kLinkMet ? Outcome::Refused : Outcome::Failed, next.Path(), error);
         if (createFrom != std::wstring::npos) createFrom = target.size() + (createFrom > end ? createFrom - end : 0);
-        path = target + path.substr(end);
+        path.replace(0, end, target);
     }
 }
 
 CHeldPath::Outcome CHeldPath::Hold(const std::wstring& root, const std::wstring& path, bool create) {
     m_folders.clear();
     m_links.clear();
-    Stop(Outcome::Held, std::wstring(), 0);
+    m_strStoppedAt.clear();
+    m_error = 0;
     // `path` must name the root or something below it.
     const bool below = path.compare(0, root.size(), root) == 0 &&
                        (path.size() == root.size() || path[root.size()] == L'\\' || root.back() == L'\\');

@@ -19,6 +19,10 @@ const NamespaceCalls kSystemCalls = {
     &::ClosePrivateNamespace};
 const NamespaceCalls* g_calls = &kSystemCalls;
 
+// The label of the High integrity level (S-1-16-12288), which elevated
+// processes run at.
+const SID kHighLabel = {SID_REVISION, 1, SECURITY_MANDATORY_LABEL_AUTHORITY, {SECURITY_MANDATORY_HIGH_RID}};
+
 BOOL CALLBACK CollectWindow(HWND window, LPARAM list) {
     reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
     return TRUE;
@@ -65,17 +69,14 @@ std::wstring CSingleInstance::NamespacePrefix(const std::wstring& name) {
     // given a SID: no SID is added to a boundary the system did not make.
     m_boundary.Reset(g_calls->createBoundary(name.c_str(), 0));
     BYTE administrators[SECURITY_MAX_SID_SIZE];
-    BYTE highLabel[SECURITY_MAX_SID_SIZE];
     DWORD size = sizeof(administrators);
-    DWORD labelSize = sizeof(highLabel);
-    if (!m_boundary || !::CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size) ||
-        !::CreateWellKnownSid(WinHighLabelSid, nullptr, highLabel, &labelSize)) {
+    if (!m_boundary || !::CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size)) {
         return kSessionPrefix;
     }
     // Adding a SID or a label may move the descriptor.
     HANDLE boundary = m_boundary.Release();
     const bool added = g_calls->addSid(&boundary, administrators) &&
-                       (!g_calls->addLabel || g_calls->addLabel(&boundary, highLabel));
+                       (!g_calls->addLabel || g_calls->addLabel(&boundary, const_cast<SID*>(&kHighLabel)));
     m_boundary.Reset(boundary);
     if (!added) return kSessionPrefix;
     m_namespace.Reset(g_calls->createNamespace(nullptr, boundary, name.c_str()));
