@@ -26,7 +26,7 @@ constexpr DWORD kLinkMet = 4395;
 // service: the system's answers by default, so that tests can feed what the
 // system under test cannot show (Wine reports a directory link opened as
 // itself as the folder it points to, reads every owner back as its user and
-// every DACL as its own, and tells no link's target).
+// no DACL faithfully, and tells no link's target).
 class IHandleFacts {
 public:
     virtual ~IHandleFacts() = default;
