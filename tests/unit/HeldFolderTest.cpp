@@ -174,6 +174,7 @@ TEST_F(HeldFolderTest, TheRootAndEveryLinksTargetAreReachedByTheSameRule) {
     testing_support::MakeFolders(m_sandbox / L"above\\root\\car");
     testing_support::MakeFolders(m_sandbox / L"root\\car");
     testing_support::MakeFolders(m_sandbox / L"second");
+    testing_support::MakeFolders(m_sandbox / L"far\\car");
     ASSERT_TRUE(MakeLink(m_sandbox / L"unix-root", real));
     ASSERT_TRUE(MakeLink(m_sandbox / L"hop", real));
     const std::wstring systemOnly = SystemOnly(L"O:SY");
@@ -195,6 +196,8 @@ TEST_F(HeldFolderTest, TheRootAndEveryLinksTargetAreReachedByTheSameRule) {
          fw::CHeldPath::Outcome::Refused, L"hop"},
         {"a target behind a user's link", L"root", L"root\\car", systemOnly, m_sandbox / L"above\\root\\car",
          fw::CHeldPath::Outcome::Refused, L"above"},
+        {"a target behind a system link", L"root", L"root\\car", systemOnly, m_sandbox / L"second\\car",
+         fw::CHeldPath::Outcome::Held, L"far\\car"},
         {"a target written relative to the link", L"root", L"root\\car", systemOnly, L"..\\elsewhere\\car",
          fw::CHeldPath::Outcome::Held, L"elsewhere\\car"},
         {"a link pointing at itself", L"root", L"root\\car", systemOnly, link, fw::CHeldPath::Outcome::Failed,
@@ -202,9 +205,11 @@ TEST_F(HeldFolderTest, TheRootAndEveryLinksTargetAreReachedByTheSameRule) {
     };
     for (const auto& c : cases) {
         testing_support::ReportingHandleFacts facts;
-        // "above" is another user's link wherever it is met.
+        // "above" is another user's link wherever it is met, "second" the system's to "far".
         ASSERT_TRUE(facts.Report(m_sandbox / L"above", FILE_ATTRIBUTE_REPARSE_POINT,
                                  SystemOnly(L"O:S-1-5-21-1-2-3-1001").c_str(), real.c_str()));
+        ASSERT_TRUE(facts.Report(m_sandbox / L"second", FILE_ATTRIBUTE_REPARSE_POINT, systemOnly.c_str(),
+                                 (m_sandbox / L"far").c_str()));
         if (c.fedLink) {
             ASSERT_TRUE(facts.Report(m_sandbox / c.fedLink, FILE_ATTRIBUTE_REPARSE_POINT, c.security.c_str(),
                                      c.target.c_str()))
