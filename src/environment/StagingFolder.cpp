@@ -18,12 +18,6 @@ constexpr ACCESS_MASK kChangeRights = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_
                                       FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE |
                                       GENERIC_ALL;
 
-bool GrantsAccess(BYTE aceType) {
-    return aceType == ACCESS_ALLOWED_ACE_TYPE || aceType == ACCESS_ALLOWED_COMPOUND_ACE_TYPE ||
-           aceType == ACCESS_ALLOWED_OBJECT_ACE_TYPE || aceType == ACCESS_ALLOWED_CALLBACK_ACE_TYPE ||
-           aceType == ACCESS_ALLOWED_CALLBACK_OBJECT_ACE_TYPE;
-}
-
 bool IsTrusted(PSID sid, PSID runningUser) {
     return fw::IsWellKnownSid(sid, WinLocalSystemSid) || fw::IsWellKnownSid(sid, WinBuiltinAdministratorsSid) ||
            fw::SidsEqual(sid, runningUser);
@@ -91,7 +85,7 @@ std::wstring SecurityRefusal(const fw::CSecurityDescriptor& security, PSID runni
     // No DACL at all lets everyone do everything.
     if (!security.HasDacl()) return L"others may change it";
     for (const fw::CAccessEntry& entry : security.DaclEntries()) {
-        if (!GrantsAccess(entry.type) || (entry.mask & kChangeRights) == 0) continue;
+        if (!entry.Allows() || (entry.mask & kChangeRights) == 0) continue;
         if (!entry.sid || !IsTrusted(entry.sid, runningUser)) return L"others may change it";
     }
     return std::wstring();
@@ -116,7 +110,7 @@ std::wstring HoldLineFolder(const std::wstring& root, const std::wstring& lineFo
     case fw::CHeldPath::Outcome::Held:
         break;
     case fw::CHeldPath::Outcome::Refused:
-        return L"reparse point at " + held.StoppedAt() + L" owned by someone else";
+        return L"reparse point at " + held.StoppedAt() + L" that others may have made or changed";
     case fw::CHeldPath::Outcome::Failed:
         failure = fw::CFailure::System(L"create folder", held.StoppedAt(), held.Error());
         break;

@@ -61,8 +61,8 @@ std::wstring StagedFolderRefusal(const std::wstring& path);
 // Holds the line folder `lineFolder` below the install root `root` in
 // `held`, making the folders that are missing on the way. Why nothing may
 // be written there when a folder on the way, or the line folder itself, is
-// a link that someone other than the system owns; empty otherwise, with
-// what failed in `failure` when the folder could not be held.
+// a link that the links rule refuses (fw::OnlySystemCanChange); empty
+// otherwise, with what failed in `failure` when the folder could not be held.
 std::wstring HoldLineFolder(const std::wstring& root, const std::wstring& lineFolder, fw::CHeldPath& held,
                             fw::CFailure& failure);
 

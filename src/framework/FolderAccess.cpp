@@ -1,19 +1,9 @@
 #include "framework/FolderAccess.h"
 
-#include <vector>
-
 #include "framework/FileSearch.h"
 #include "framework/Path.h"
 
 namespace fw {
-
-std::wstring FullPath(const std::wstring& path) {
-    const DWORD length = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (length == 0) return path;
-    std::vector<wchar_t> buffer(length, L'\0');
-    const DWORD written = ::GetFullPathNameW(path.c_str(), length, buffer.data(), nullptr);
-    return written > 0 && written < length ? std::wstring(buffer.data(), written) : path;
-}
 
 DWORD FolderListingError(const std::wstring& folder) {
     const DWORD attributes = ::GetFileAttributesW(folder.c_str());

@@ -5,11 +5,9 @@
 
 #include <string>
 
-namespace fw {
+#include "framework/Path.h"
 
-// The full path of `path` as the system completes it from the current drive
-// and directory; `path` itself when it cannot.
-std::wstring FullPath(const std::wstring& path);
+namespace fw {
 
 // ERROR_SUCCESS when `folder` is a folder whose entries can be listed;
 // otherwise the system's error (ERROR_DIRECTORY for a file).

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "framework/Path.h"
+#include "framework/Security.h"
 
 namespace fw {
 namespace {
@@ -16,6 +17,10 @@ constexpr DWORD kShareHeld = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr ACCESS_MASK kFolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
 constexpr ULONG kFileRenameInformation = 10;
 constexpr DWORD kListingBytes = 64 * 1024;
+// The rights that change a link: its target (its data or attributes), its
+// extended attributes, its name and its security.
+constexpr ACCESS_MASK kLinkChangeRights = FILE_WRITE_DATA | FILE_WRITE_ATTRIBUTES | FILE_WRITE_EA | DELETE | WRITE_DAC |
+                                          WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
 
 // The native calls that open and rename relative to a folder's handle: the
 // name then cannot lead through anything but the folder held.
@@ -79,10 +84,24 @@ bool IsLink(DWORD attributes) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-bool SystemOwns(HANDLE object) {
-    const CSecurityDescriptor owner = HandleFacts().Owner(object);
-    return IsSystemOwner(owner.Owner());
+// True when the entry `name` of `folder`, open as `entry`, is a link,
+// whether its handle or its name shows it.
+bool IsLinkEntry(const CHeldFolder& folder, const std::wstring& name, HANDLE entry) {
+    return IsLink(HandleFacts().Attributes(entry)) || IsLink(DirectoryListing().Attributes(folder.PathOf(name)));
 }
+
+// The header of a link's reparse data; the names follow it (a symbolic link's
+// after its flags), at offsets counted from there.
+struct ReparseHeader {
+    DWORD tag;
+    WORD dataBytes;
+    WORD reserved;
+    WORD targetOffset;
+    WORD targetBytes;
+    WORD shownOffset;
+    WORD shownBytes;
+};
+constexpr ULONG kRelativeSymbolicLink = 1;
 
 class SystemFacts : public IHandleFacts {
 public:
@@ -93,8 +112,33 @@ public:
         }
         return tag.FileAttributes;
     }
-    CSecurityDescriptor Owner(HANDLE object) override {
-        return CSecurityDescriptor::OfObject(object, OWNER_SECURITY_INFORMATION);
+    CSecurityDescriptor Security(HANDLE object) override {
+        return CSecurityDescriptor::OfObject(object, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION);
+    }
+    std::wstring LinkTarget(HANDLE link) override {
+        std::vector<LONGLONG> buffer(MAXIMUM_REPARSE_DATA_BUFFER_SIZE / sizeof(LONGLONG));
+        DWORD bytes = 0;
+        if (!::DeviceIoControl(link, FSCTL_GET_REPARSE_POINT, nullptr, 0, buffer.data(),
+                               MAXIMUM_REPARSE_DATA_BUFFER_SIZE, &bytes, nullptr)) {
+            return std::wstring();
+        }
+        const auto* header = reinterpret_cast<const ReparseHeader*>(buffer.data());
+        const bool symbolic = header->tag == IO_REPARSE_TAG_SYMLINK;
+        const size_t namesAt = sizeof(ReparseHeader) + (symbolic ? sizeof(ULONG) : 0);
+        const size_t end = namesAt + header->targetOffset + header->targetBytes;
+        if ((!symbolic && header->tag != IO_REPARSE_TAG_MOUNT_POINT) || end > bytes) return std::wstring();
+        const BYTE* names = reinterpret_cast<const BYTE*>(buffer.data()) + namesAt;
+        std::wstring target(reinterpret_cast<const wchar_t*>(names + header->targetOffset),
+                            header->targetBytes / sizeof(wchar_t));
+        if (symbolic && (*reinterpret_cast<const ULONG*>(names - sizeof(ULONG)) & kRelativeSymbolicLink)) {
+            return target;
+        }
+        // The system's own names, "\??\C:\..." or "\??\Volume{...}\...",
+        // in the form that opens them: "C:\...", "\\?\Volume{...}\...".
+        if (target.compare(0, 4, L"\\??\\") != 0) return std::wstring();
+        target[1] = L'\\';
+        if (target.size() >= 6 && target[5] == L':') target.erase(0, 4);
+        return target;
     }
 };
 
@@ -154,9 +198,21 @@ bool RemoveWhenClosed(HANDLE entry) {
     return ::SetFileInformationByHandle(entry, FileDispositionInfo, &disposition, sizeof(disposition)) != FALSE;
 }
 
-bool IsSystemOwner(PSID owner) {
-    return fw::IsWellKnownSid(owner, WinLocalSystemSid) || fw::IsWellKnownSid(owner, WinBuiltinAdministratorsSid) ||
-           SidsEqual(owner, const_cast<TrustedInstallerSid*>(&kTrustedInstaller));
+bool IsSystemAccount(PSID sid) {
+    return fw::IsWellKnownSid(sid, WinLocalSystemSid) || fw::IsWellKnownSid(sid, WinBuiltinAdministratorsSid) ||
+           SidsEqual(sid, const_cast<TrustedInstallerSid*>(&kTrustedInstaller));
+}
+
+bool OnlySystemCanChange(const CSecurityDescriptor& security) {
+    if (!IsSystemAccount(security.Owner()) || !security.HasDacl()) return false;
+    for (const CAccessEntry& entry : security.DaclEntries()) {
+        // An entry that only passes on to what is made inside does not apply.
+        if (entry.Allows() && !(entry.flags & INHERIT_ONLY_ACE) && (entry.mask & kLinkChangeRights) &&
+            !IsSystemAccount(entry.sid)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // ---- CHeldFolder ---------------------------------------------------------------
@@ -222,29 +278,25 @@ UniqueFileHandle CHeldFolder::OpenToChange(const std::wstring& name, ACCESS_MASK
     return entry;
 }
 
-UniqueFileHandle CHeldFolder::FollowSystemLink(const std::wstring& name, ACCESS_MASK access, DWORD share,
-                                               ULONG options, UniqueFileHandle& link) const {
-    // The link's owner is asked through the link's own handle.
-    link = Open(name, READ_CONTROL | FILE_READ_ATTRIBUTES, kShareHeld, FILE_OPEN);
-    if (!link || !SystemOwns(link.Get())) {
-        ::SetLastError(kLinkMet);
-        return UniqueFileHandle();
-    }
-    return CreateRelative(m_handle.Get(), name, access, share, FILE_OPEN, options, FILE_ATTRIBUTE_NORMAL);
-}
-
 UniqueFileHandle CHeldFolder::OpenTrusted(const std::wstring& name, ACCESS_MASK access, DWORD share) const {
     // Reading attributes is never refused for sharing: it lets the handle tell a link.
     access |= FILE_READ_ATTRIBUTES;
-    UniqueFileHandle entry = Open(name, access, share, FILE_OPEN);
-    if (!entry || (!IsLink(HandleFacts().Attributes(entry.Get())) &&
-                   !IsLink(DirectoryListing().Attributes(PathOf(name))))) {
-        return entry;
+    // The links met and the folders to their targets, held until the file is open.
+    CHeldPath way;
+    const CHeldFolder* folder = this;
+    std::wstring entryName = name;
+    for (;;) {
+        UniqueFileHandle entry = folder->Open(entryName, access, share, FILE_OPEN);
+        if (!entry || !IsLinkEntry(*folder, entryName, entry.Get())) return entry;
+        std::wstring target;
+        if (way.FollowLink(*folder, entryName, target) != 0 ||
+            way.Walk(Dir(target), std::wstring::npos) != CHeldPath::Outcome::Held) {
+            ::SetLastError(ERROR_FILE_NOT_FOUND);
+            return UniqueFileHandle();
+        }
+        folder = &way.Innermost();
+        entryName = BaseName(target);
     }
-    UniqueFileHandle link;
-    entry = FollowSystemLink(name, access, share, 0, link);
-    if (!entry && ::GetLastError() == kLinkMet) ::SetLastError(ERROR_FILE_NOT_FOUND);
-    return entry;
 }
 
 bool CHeldFolder::RemoveEntry(const std::wstring& name, bool filesOnly) const {
@@ -278,44 +330,77 @@ bool CHeldFolder::RenameInto(HANDLE file, const std::wstring& name) const {
 CHeldPath::Outcome CHeldPath::Stop(Outcome outcome, const std::wstring& at, DWORD error) {
     m_strStoppedAt = at;
     m_error = error;
+    if (outcome != Outcome::Held) {
+        // Nothing below a folder that is not held is reached.
+        ::SetLastError(error);
+        m_folders.push_back(CHeldFolder(UniqueFileHandle(), at, std::nullopt, true));
+    }
     return outcome;
+}
+
+DWORD CHeldPath::FollowLink(const CHeldFolder& folder, const std::wstring& name, std::wstring& target) {
+    if (m_links.size() == kMostLinks) return ERROR_CANT_RESOLVE_FILENAME;
+    // Held while it is followed, shared for nothing but reading: nobody
+    // changes or replaces it between its check and its end. Sharing binds
+    // only a handle with a right to the content: traversal, which even the
+    // system's own junctions grant everyone.
+    UniqueFileHandle link =
+        folder.Open(name, READ_CONTROL | FILE_READ_ATTRIBUTES | FILE_TRAVERSE, FILE_SHARE_READ, FILE_OPEN);
+    if (!link || !OnlySystemCanChange(HandleFacts().Security(link.Get()))) return kLinkMet;
+    target = HandleFacts().LinkTarget(link.Get());
+    if (target.empty()) return kLinkMet;
+    m_links.push_back(std::move(link));
+    // A relative target starts at the link's folder.
+    target = FullPath(RootLength(target) ? target : folder.PathOf(target));
+    return 0;
+}
+
+CHeldPath::Outcome CHeldPath::Walk(std::wstring path, size_t createFrom) {
+    for (;;) {
+        const size_t rootEnd = RootLength(path);
+        if (rootEnd == 0) return Stop(Outcome::Failed, path, ERROR_BAD_PATHNAME);
+        // The root of a volume is no link; it is named without its backslash,
+        // as the folders below it are.
+        CHeldFolder root = CHeldFolder::Following(path.substr(0, rootEnd) + L"\\");
+        root.SetPath(path.substr(0, rootEnd));
+        m_folders.push_back(std::move(root));
+        if (!Innermost().IsHeld()) return Stop(Outcome::Failed, Innermost().Path(), Innermost().Error());
+        size_t at = rootEnd;
+        size_t end = rootEnd;
+        std::wstring name;
+        CHeldFolder next;
+        for (; at < path.size(); at = end + 1) {
+            end = std::min(path.find(L'\\', at), path.size());
+            if (end == at) continue;
+            name = path.substr(at, end - at);
+            next = Innermost().Folder(name, std::nullopt, 0, at >= createFrom);
+            if (!next.IsHeld()) break;
+            m_folders.push_back(std::move(next));
+        }
+        if (at >= path.size()) return Outcome::Held;
+        if (next.Error() != kLinkMet) return Stop(Outcome::Failed, next.Path(), next.Error());
+        // A link: the rest of the path goes on from its target.
+        std::wstring target;
+        const DWORD error = FollowLink(Innermost(), name, target);
+        if (error) return Stop(error == kLinkMet ? Outcome::Refused : Outcome::Failed, next.Path(), error);
+        if (createFrom != std::wstring::npos) createFrom = target.size() + (createFrom > end ? createFrom - end : 0);
+        path.replace(0, end, target);
+    }
 }
 
 CHeldPath::Outcome CHeldPath::Hold(const std::wstring& root, const std::wstring& path, bool create) {
     m_folders.clear();
-    m_folders.push_back(CHeldFolder::Following(root));
-    if (!Innermost().IsHeld()) return Stop(Outcome::Failed, root, Innermost().Error());
+    m_links.clear();
+    m_strStoppedAt.clear();
+    m_error = 0;
     // `path` must name the root or something below it.
     const bool below = path.compare(0, root.size(), root) == 0 &&
                        (path.size() == root.size() || path[root.size()] == L'\\' || root.back() == L'\\');
     if (!below) return Stop(Outcome::Failed, path, ERROR_BAD_PATHNAME);
-
-    for (size_t at = root.size(); at < path.size();) {
-        const size_t end = std::min(path.find(L'\\', at), path.size());
-        if (end == at) {
-            ++at;
-            continue;
-        }
-        const std::wstring name = path.substr(at, end - at);
-        const CHeldFolder& parent = Innermost();
-        CHeldFolder next = parent.Folder(name, std::nullopt, 0, create);
-        if (next.Error() == kLinkMet) {
-            // A link is followed only where the system made it.
-            UniqueFileHandle link;
-            next = CHeldFolder(parent.FollowSystemLink(name, kFolderAccess, kShareHeld, FILE_DIRECTORY_FILE, link),
-                               next.Path(), std::nullopt, false);
-            if (next.Error() == kLinkMet) return Stop(Outcome::Refused, next.Path(), kLinkMet);
-            m_folders.push_back(CHeldFolder(std::move(link), next.Path(), std::nullopt, false));
-        }
-        const bool held = next.IsHeld();
-        const std::wstring stopped = next.Path();
-        const DWORD error = next.Error();
-        m_folders.push_back(std::move(next));
-        if (!held) return Stop(Outcome::Failed, stopped, error);
-        at = end;
-    }
-    m_folders.back().SetPath(path);
-    return Stop(Outcome::Held, std::wstring(), 0);
+    const std::wstring full = FullPath(root);
+    const Outcome outcome = Walk(full + path.substr(root.size()), create ? full.size() : std::wstring::npos);
+    if (outcome == Outcome::Held) m_folders.back().SetPath(path);
+    return outcome;
 }
 
 bool EntryExistsBelow(const std::wstring& root, const std::wstring& path) {

@@ -25,15 +25,20 @@ constexpr DWORD kLinkMet = 4395;
 // What an open file or folder tells of itself, through one replaceable
 // service: the system's answers by default, so that tests can feed what the
 // system under test cannot show (Wine reports a directory link opened as
-// itself as the folder it points to, and reads every owner back as its user).
+// itself as the folder it points to, reads every owner back as its user and
+// no DACL faithfully, and tells no link's target).
 class IHandleFacts {
 public:
     virtual ~IHandleFacts() = default;
     // Its attributes from its attribute-tag information (a link's own when
     // it was opened as itself); INVALID_FILE_ATTRIBUTES when unreadable.
     virtual DWORD Attributes(HANDLE object) = 0;
-    // Its owner (the handle needs READ_CONTROL); invalid when unreadable.
-    virtual CSecurityDescriptor Owner(HANDLE object) = 0;
+    // Its owner and DACL (the handle needs READ_CONTROL); invalid when unreadable.
+    virtual CSecurityDescriptor Security(HANDLE object) = 0;
+    // What the link opened as itself points to, from its reparse data (a
+    // junction's or mount point's, a symbolic link's): a full path, or one
+    // relative to the link's folder as written; empty for anything else.
+    virtual std::wstring LinkTarget(HANDLE link) = 0;
 };
 // Installs a service; null restores the system's.
 void SetHandleFacts(IHandleFacts* facts);
@@ -79,9 +84,14 @@ IDirectoryListing& DirectoryListing();
 // The system's listing, for a stand-in that changes what it reports.
 IDirectoryListing& SystemDirectoryListing();
 
-// True for the owners whose links are the system's own: SYSTEM,
-// Administrators and TrustedInstaller.
-bool IsSystemOwner(PSID owner);
+// True for the accounts that a link may come from: SYSTEM, Administrators
+// and TrustedInstaller.
+bool IsSystemAccount(PSID sid);
+// The links rule: true when nobody but those accounts can have made or
+// changed the link of this security: one of them owns it and its DACL grants
+// nobody else a right that changes it (its data, attributes, extended
+// attributes, name or security; no DACL at all grants everything).
+bool OnlySystemCanChange(const CSecurityDescriptor& security);
 
 // A folder held open as itself (or, where the caller trusts it as it
 // stands, through a link). Invalid when it could not be held; Error() then
@@ -126,8 +136,9 @@ public:
     // is asked for without it and the system decides at the change.
     UniqueFileHandle OpenToChange(const std::wstring& name, ACCESS_MASK access) const;
     // Opens the file `name` for reading as the link rule allows: a link
-    // that the system owns is followed, any other counts as absent (the
-    // last error is then ERROR_FILE_NOT_FOUND).
+    // that only the system can change is followed (its target reached as
+    // CHeldPath reaches a path), any other counts as absent (the last error
+    // is then ERROR_FILE_NOT_FOUND).
     UniqueFileHandle OpenTrusted(const std::wstring& name, ACCESS_MASK access, DWORD share) const;
     // Removes the entry `name` as itself: a link goes, never what it points
     // to; a folder must be empty, and with `filesOnly` a folder is refused.
@@ -146,29 +157,28 @@ private:
     CHeldFolder(UniqueFileHandle handle, std::wstring path, std::optional<DWORD> listed, bool itself);
     static CHeldFolder AtPath(const std::wstring& path, ACCESS_MASK access, bool itself);
     void SetPath(std::wstring path) { m_strPath = std::move(path); }
-    // Opens what the link `name` points to when the system owns the link;
-    // `link` then holds the link itself, so that it is not replaced
-    // meanwhile. Invalid, with the last error kLinkMet, for anyone else's.
-    UniqueFileHandle FollowSystemLink(const std::wstring& name, ACCESS_MASK access, DWORD share, ULONG options,
-                                      UniqueFileHandle& link) const;
-
     UniqueFileHandle m_handle;
     std::wstring m_strPath;
     DWORD m_error = ERROR_PATH_NOT_FOUND;
 };
 
-// The folders from a starting point the caller trusts down to one below it,
-// held outermost first for as long as the object lives.
+// The folders from a volume's root down to a folder, held outermost first
+// for as long as the object lives, with every link followed on the way.
 class CHeldPath {
 public:
     enum class Outcome { Held, Refused, Failed };
+    // The most links one hold follows, so that links in a circle end.
+    static constexpr size_t kMostLinks = 32;
 
-    // Holds `root` as it stands (a link there is followed), then each folder
-    // of `path` below it (the part of `path` after `root`, empty parts
-    // skipped) as itself. A link on the way is followed only when the
-    // system owns it (IsSystemOwner); any other is Refused. With `create`,
-    // missing folders are made. The innermost folder takes `path` as its
-    // name, as given.
+    // Holds each folder of the full path `path` from its volume's root down
+    // as itself, `root` (the part that a caller's `path` starts with) among
+    // them; a link on the way is followed only where OnlySystemCanChange
+    // allows, held while the object lives, and its target is reached the
+    // same way from its own volume's root. Any other link is Refused, and so
+    // is one whose target cannot be read; more than kMostLinks links Fail
+    // with ERROR_CANT_RESOLVE_FILENAME. With `create`, missing folders below
+    // `root` are made. The innermost folder takes `path` as its name, as
+    // given; where the hold stopped, it is one that is not held.
     Outcome Hold(const std::wstring& root, const std::wstring& path, bool create = false);
 
     const CHeldFolder& Innermost() const { return m_folders.back(); }
@@ -177,9 +187,18 @@ public:
     DWORD Error() const { return m_error; }
 
 private:
+    friend class CHeldFolder;
+    // Holds the folders of the full `path`, the parts from `createFrom` on
+    // made where missing.
+    Outcome Walk(std::wstring path, size_t createFrom);
+    // Holds the link `name` of `folder` without write or delete sharing,
+    // when the links rule allows, and reads its target as a full path: 0,
+    // kLinkMet for a link refused, ERROR_CANT_RESOLVE_FILENAME past kMostLinks.
+    DWORD FollowLink(const CHeldFolder& folder, const std::wstring& name, std::wstring& target);
     Outcome Stop(Outcome outcome, const std::wstring& at, DWORD error);
 
     std::vector<CHeldFolder> m_folders;
+    std::vector<UniqueFileHandle> m_links;
     std::wstring m_strStoppedAt;
     DWORD m_error = 0;
 };

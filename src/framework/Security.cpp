@@ -96,6 +96,12 @@ std::vector<CAccessEntry> CSecurityDescriptor::DaclEntries() const {
     return entries;
 }
 
+bool CAccessEntry::Allows() const {
+    return type == ACCESS_ALLOWED_ACE_TYPE || type == ACCESS_ALLOWED_COMPOUND_ACE_TYPE ||
+           type == ACCESS_ALLOWED_OBJECT_ACE_TYPE || type == ACCESS_ALLOWED_CALLBACK_ACE_TYPE ||
+           type == ACCESS_ALLOWED_CALLBACK_OBJECT_ACE_TYPE;
+}
+
 bool IsWellKnownSid(PSID sid, WELL_KNOWN_SID_TYPE type) {
     return sid && ::IsValidSid(sid) && ::IsWellKnownSid(sid, type);
 }

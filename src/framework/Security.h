@@ -33,6 +33,9 @@ struct CAccessEntry {
     BYTE flags;
     ACCESS_MASK mask;
     PSID sid;
+
+    // True for the types that grant what `mask` names (the allowed ones).
+    bool Allows() const;
 };
 
 class CSecurityDescriptor {

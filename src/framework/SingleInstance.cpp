@@ -7,10 +7,21 @@ namespace {
 
 constexpr wchar_t kSessionPrefix[] = L"Local\\";
 
-const NamespaceCalls kSystemCalls = {&::CreateBoundaryDescriptorW, &::AddSIDToBoundaryDescriptor,
-                                     &::DeleteBoundaryDescriptor,  &::CreatePrivateNamespaceW,
-                                     &::OpenPrivateNamespaceW,     &::ClosePrivateNamespace};
+// kernel32 is in every process; looking a function up in it searches nothing.
+const NamespaceCalls kSystemCalls = {
+    &::CreateBoundaryDescriptorW,
+    &::AddSIDToBoundaryDescriptor,
+    reinterpret_cast<decltype(&::AddIntegrityLabelToBoundaryDescriptor)>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "AddIntegrityLabelToBoundaryDescriptor"))),
+    &::DeleteBoundaryDescriptor,
+    &::CreatePrivateNamespaceW,
+    &::OpenPrivateNamespaceW,
+    &::ClosePrivateNamespace};
 const NamespaceCalls* g_calls = &kSystemCalls;
+
+// The label of the High integrity level (S-1-16-12288), which elevated
+// processes run at.
+const SID kHighLabel = {SID_REVISION, 1, SECURITY_MANDATORY_LABEL_AUTHORITY, {SECURITY_MANDATORY_HIGH_RID}};
 
 BOOL CALLBACK CollectWindow(HWND window, LPARAM list) {
     reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
@@ -62,9 +73,10 @@ std::wstring CSingleInstance::NamespacePrefix(const std::wstring& name) {
     if (!m_boundary || !::CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size)) {
         return kSessionPrefix;
     }
-    // Adding a SID may move the descriptor.
+    // Adding a SID or a label may move the descriptor.
     HANDLE boundary = m_boundary.Release();
-    const bool added = g_calls->addSid(&boundary, administrators) != FALSE;
+    const bool added = g_calls->addSid(&boundary, administrators) &&
+                       (!g_calls->addLabel || g_calls->addLabel(&boundary, const_cast<SID*>(&kHighLabel)));
     m_boundary.Reset(boundary);
     if (!added) return kSessionPrefix;
     m_namespace.Reset(g_calls->createNamespace(nullptr, boundary, name.c_str()));

@@ -13,6 +13,8 @@ namespace fw {
 struct NamespaceCalls {
     decltype(&::CreateBoundaryDescriptorW) createBoundary;
     decltype(&::AddSIDToBoundaryDescriptor) addSid;
+    // Null where the system lacks it (before Windows 7).
+    decltype(&::AddIntegrityLabelToBoundaryDescriptor) addLabel;
     decltype(&::DeleteBoundaryDescriptor) deleteBoundary;
     decltype(&::CreatePrivateNamespaceW) createNamespace;
     decltype(&::OpenPrivateNamespaceW) openNamespace;
@@ -25,9 +27,11 @@ void SetNamespaceCalls(const NamespaceCalls* calls);
 // publishes its process id in a small named section beside the mutex, so
 // that a later start can find the holder's windows whatever its program file
 // is called and wherever it lies. Both live in a private namespace whose
-// boundary holds the Administrators SID, so that a process without
-// administrator rights cannot take their names first; where the system has
-// no private namespaces (Wine), in the session's namespace ("Local\...").
+// boundary holds the Administrators SID and, where the system has labels for
+// boundaries, the High integrity label, so that a process without
+// administrator rights, or not elevated, cannot take their names first;
+// where the system has no private namespaces (Wine), in the session's
+// namespace ("Local\...").
 class CSingleInstance {
 public:
     // `name` names the mutex and the namespace, without a prefix.

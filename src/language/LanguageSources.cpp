@@ -36,10 +36,9 @@ std::wstring ReadLanguageAttribute(CXMLFile& file, wchar_t (&buffer)[kLanguageTe
     return std::wstring(buffer, ::wcsnlen(buffer, kLanguageTextCapacity));
 }
 
-// A configuration file of the earlier installation, reached from its root
-// through folders held while the object lives: a link that someone other
-// than the system put on the way hides the file, which is then neither read
-// nor written.
+// A configuration file of the earlier installation, reached through folders
+// held while the object lives: a link on the way that the links rule refuses
+// hides the file, which is then neither read nor written.
 class InstallationFile {
 public:
     InstallationFile(const std::wstring& root, const std::wstring& path) : m_strName(fw::BaseName(path)) {

@@ -856,7 +856,7 @@ TEST_F(DetectionBelowTheRoot, LineFolderThatIsALinkReceivesNothing) {
     StartTheStagingRun(command, ERROR_INSTALL_FAILURE);
     const std::string line = Narrow(LineFolder(L"car"));
     std::vector<std::string> expected = StagingRunLines(L"car");
-    expected.push_back("Refused " + line + "\\: reparse point at " + line + " owned by someone else.");
+    expected.push_back("Refused " + line + "\\: reparse point at " + line + " that others may have made or changed.");
     expected.push_back("Failed: move into refused folder " + line + "\\: error 5.");
     ExpectLog(expected);
     EXPECT_EQ(FilesBelow(kOutside), outsideBefore) << "written through the link";

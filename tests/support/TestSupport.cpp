@@ -316,11 +316,12 @@ bool IdentityOf(HANDLE object, BY_HANDLE_FILE_INFORMATION& identity) {
 }
 }  // namespace
 
-bool ReportingHandleFacts::Report(const std::wstring& path, DWORD added, const wchar_t* ownerSddl) {
+bool ReportingHandleFacts::Report(const std::wstring& path, DWORD added, const wchar_t* securitySddl,
+                                  const wchar_t* target) {
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     const fw::UniqueFileHandle object(
         ::CreateFileW(path.c_str(), 0, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    Reported reported{{}, added, ownerSddl ? ownerSddl : L""};
+    Reported reported{{}, added, securitySddl ? securitySddl : L"", target ? target : L""};
     if (!object || !IdentityOf(object.Get(), reported.identity)) return false;
     m_reported.push_back(reported);
     return true;
@@ -345,10 +346,16 @@ DWORD ReportingHandleFacts::Attributes(HANDLE object) {
     return reported && attributes != INVALID_FILE_ATTRIBUTES ? attributes | reported->added : attributes;
 }
 
-fw::CSecurityDescriptor ReportingHandleFacts::Owner(HANDLE object) {
+fw::CSecurityDescriptor ReportingHandleFacts::Security(HANDLE object) {
     const Reported* reported = Find(object);
-    if (!reported || reported->ownerSddl.empty()) return fw::SystemHandleFacts().Owner(object);
-    return fw::CSecurityDescriptor::FromSddl(reported->ownerSddl.c_str());
+    if (!reported || reported->securitySddl.empty()) return fw::SystemHandleFacts().Security(object);
+    return fw::CSecurityDescriptor::FromSddl(reported->securitySddl.c_str());
+}
+
+std::wstring ReportingHandleFacts::LinkTarget(HANDLE link) {
+    const Reported* reported = Find(link);
+    if (!reported || reported->target.empty()) return fw::SystemHandleFacts().LinkTarget(link);
+    return reported->target;
 }
 
 std::string UnixPathOf(const std::wstring& path) {

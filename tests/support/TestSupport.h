@@ -180,8 +180,9 @@ private:
 // Stands in for what handles tell of themselves for its lifetime: the
 // system's answers, but a handle open on one of the objects given (known by
 // its file identity, so also when it was opened through a Unix link, which
-// Wine follows) tells the attributes and the owner that Windows would: a
-// reparse point, say, with an owner of the test's choosing.
+// Wine follows) tells the attributes, the security and the link target that
+// Windows would: a reparse point, say, with an owner and a DACL of the test's
+// choosing, pointing where the test says.
 class ReportingHandleFacts : public fw::IHandleFacts {
 public:
     ReportingHandleFacts();
@@ -190,18 +191,22 @@ public:
     ReportingHandleFacts& operator=(const ReportingHandleFacts&) = delete;
 
     // Handles on the object at `path` (followed as it stands) report
-    // `added` among their attributes and, when given, the owner of
-    // `ownerSddl` (such as "O:BA").
-    bool Report(const std::wstring& path, DWORD added, const wchar_t* ownerSddl = nullptr);
+    // `added` among their attributes and, when given, the owner and DACL of
+    // `securitySddl` (such as "O:BAD:(A;;FA;;;SY)") and the link target
+    // `target`.
+    bool Report(const std::wstring& path, DWORD added, const wchar_t* securitySddl = nullptr,
+                const wchar_t* target = nullptr);
 
     DWORD Attributes(HANDLE object) override;
-    fw::CSecurityDescriptor Owner(HANDLE object) override;
+    fw::CSecurityDescriptor Security(HANDLE object) override;
+    std::wstring LinkTarget(HANDLE link) override;
 
 private:
     struct Reported {
         BY_HANDLE_FILE_INFORMATION identity;
         DWORD added;
-        std::wstring ownerSddl;
+        std::wstring securitySddl;
+        std::wstring target;
     };
     const Reported* Find(HANDLE object) const;
 

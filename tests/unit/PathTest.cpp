@@ -28,6 +28,30 @@ TEST(PathJoin, JoinPutsOneBackslashBetweenAndSplitsAgainThere) {
     }
 }
 
+// A held path starts at its volume's root, whichever form names it; the
+// folders below are held one by one.
+TEST(PathRoot, TheVolumesRootIsTheDriveTheShareOrTheVolume) {
+    const struct {
+        const wchar_t* path;
+        const wchar_t* root;
+    } cases[] = {
+        {L"C:\\Program Files\\ORB4", L"C:"},
+        {L"C:\\", L"C:"},
+        {L"\\\\server\\share\\ORB4", L"\\\\server\\share"},
+        {L"\\\\server\\share", L"\\\\server\\share"},
+        {L"\\\\?\\C:\\ORB4", L"\\\\?\\C:"},
+        {L"\\\\?\\Volume{5d20f1a7-93b6-4e1c-8c0b-71e4a9d3b260}\\ORB4",
+         L"\\\\?\\Volume{5d20f1a7-93b6-4e1c-8c0b-71e4a9d3b260}"},
+        {L"\\\\?\\UNC\\server\\share\\ORB4", L"\\\\?\\UNC\\server\\share"},
+        {L"\\\\server", L""},
+        {L"..\\ORB4", L""},
+        {L"\\ORB4", L""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(std::wstring(c.path).substr(0, fw::RootLength(c.path)), c.root) << testing_support::Narrow(c.path);
+    }
+}
+
 TEST(PathText, Utf8RoundTripsAndRefusesWhatIsNoUtf8) {
     const std::wstring text = L"Gr\u00fc\u00dfe \u20ac \U0001F600";
     const std::optional<std::string> bytes = fw::ToUtf8(text);

@@ -40,6 +40,7 @@ struct NamespaceRecord {
     bool boundaryMade = false;       // what the system's boundary call answers
     DWORD createError = 0;           // the error of the namespace's creation
     std::vector<BYTE> sidAdded;
+    std::vector<BYTE> labelAdded;
     HANDLE namespaceBoundary = nullptr;
     std::wstring alias;
     bool opened = false;
@@ -52,6 +53,11 @@ HANDLE WINAPI CreateBoundary(LPCWSTR, ULONG) { return g_record.boundaryMade ? &g
 BOOL WINAPI AddSid(HANDLE*, PSID sid) {
     const BYTE* bytes = static_cast<const BYTE*>(sid);
     g_record.sidAdded.assign(bytes, bytes + ::GetLengthSid(sid));
+    return TRUE;
+}
+BOOL WINAPI AddLabel(HANDLE*, PSID label) {
+    const BYTE* bytes = static_cast<const BYTE*>(label);
+    g_record.labelAdded.assign(bytes, bytes + ::GetLengthSid(label));
     return TRUE;
 }
 VOID WINAPI DeleteBoundary(HANDLE) { ++g_record.boundariesDeleted; }
@@ -67,29 +73,35 @@ HANDLE WINAPI OpenNamespace(LPVOID, LPCWSTR) {
     return nullptr;
 }
 BOOLEAN WINAPI CloseNamespace(HANDLE, ULONG) { return TRUE; }
-const fw::NamespaceCalls kRecordingCalls = {&CreateBoundary,  &AddSid,        &DeleteBoundary,
+const fw::NamespaceCalls kRecordingCalls = {&CreateBoundary,  &AddSid,        &AddLabel,      &DeleteBoundary,
                                             &CreateNamespace, &OpenNamespace, &CloseNamespace};
+// A system without labels for boundaries (Windows Vista).
+const fw::NamespaceCalls kRecordingCallsWithoutLabels = {&CreateBoundary,  &AddSid,        nullptr,       &DeleteBoundary,
+                                                         &CreateNamespace, &OpenNamespace, &CloseNamespace};
 
-bool IsAdministrators(const std::vector<BYTE>& sid) {
-    return !sid.empty() && ::IsWellKnownSid(const_cast<BYTE*>(sid.data()), WinBuiltinAdministratorsSid);
+bool IsWellKnown(const std::vector<BYTE>& sid, WELL_KNOWN_SID_TYPE type) {
+    return !sid.empty() && ::IsWellKnownSid(const_cast<BYTE*>(sid.data()), type);
 }
 
 // The lock's names live in a namespace whose boundary holds the
-// Administrators SID; where the system gives no boundary, no SID is added
-// (Wine ends the process for that) and the session's names serve.
-TEST(SingleInstance, ItsNamespaceIsBoundedByTheAdministratorsSid) {
+// Administrators SID and the High integrity label where the system has
+// labels; where the system gives no boundary, nothing is added (Wine ends
+// the process for that) and the session's names serve.
+TEST(SingleInstance, ItsNamespaceIsBoundedByTheAdministratorsSidAndTheHighLabel) {
     const struct {
         const char* name;
+        const fw::NamespaceCalls* calls;
         bool boundaryMade;
         DWORD createError;
         bool opened;
     } cases[] = {
-        {"no boundaries on this system", false, 0, false},
-        {"a fresh namespace", true, ERROR_ACCESS_DENIED, false},
-        {"the namespace of a running launcher", true, ERROR_ALREADY_EXISTS, true},
+        {"no boundaries on this system", &kRecordingCalls, false, 0, false},
+        {"a fresh namespace", &kRecordingCalls, true, ERROR_ACCESS_DENIED, false},
+        {"the namespace of a running launcher", &kRecordingCalls, true, ERROR_ALREADY_EXISTS, true},
+        {"no labels on this system", &kRecordingCallsWithoutLabels, true, ERROR_ACCESS_DENIED, false},
     };
-    fw::SetNamespaceCalls(&kRecordingCalls);
     for (const auto& c : cases) {
+        fw::SetNamespaceCalls(c.calls);
         g_record = NamespaceRecord{};
         g_record.boundaryMade = c.boundaryMade;
         g_record.createError = c.createError;
@@ -98,8 +110,9 @@ TEST(SingleInstance, ItsNamespaceIsBoundedByTheAdministratorsSid) {
             EXPECT_TRUE(instance.IsFirst()) << c.name;
             EXPECT_FALSE(LaterStartIsFirst()) << c.name << ": the session's names still lock";
         }
+        EXPECT_EQ(IsWellKnown(g_record.labelAdded, WinHighLabelSid), c.boundaryMade && c.calls->addLabel) << c.name;
         if (c.boundaryMade) {
-            EXPECT_TRUE(IsAdministrators(g_record.sidAdded)) << c.name;
+            EXPECT_TRUE(IsWellKnown(g_record.sidAdded, WinBuiltinAdministratorsSid)) << c.name;
             EXPECT_EQ(g_record.namespaceBoundary, &g_boundary) << c.name;
             EXPECT_EQ(g_record.alias, kName) << c.name;
             EXPECT_EQ(g_record.boundariesDeleted, 2) << c.name << ": one per start";
