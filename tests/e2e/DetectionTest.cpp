@@ -26,6 +26,7 @@ using testing_support::kStagingFolder;
 using testing_support::Narrow;
 using testing_support::PathExists;
 using testing_support::ReadFileBytes;
+using testing_support::TempLogPath;
 using testing_support::WithoutCarriageReturns;
 using testing_support::WriteFileBytes;
 
@@ -495,14 +496,59 @@ TEST_F(DetectionLogEntry, HardLinkToAnotherFileIsNotWrittenThrough) {
     EXPECT_EQ(ReadFileBytes(other), "someone else's notes\r\n");
 }
 
-// A real folder is kept with what it holds; the run goes on without a log.
-TEST_F(DetectionLogEntry, FolderOfThatNameIsKeptAndTheRunHasNoLog) {
+// A real folder is kept with what it holds; the run's log goes to TEMP.
+TEST_F(DetectionLogEntry, FolderOfThatNameIsKeptAndTheLogGoesToTemp) {
     WriteFileBytes(L"c:\\setup.log\\kept.txt", "kept");
     StartFromRoot();
     ExpectDialogThenCancel();
     EXPECT_EQ(ReadFileBytes(L"c:\\setup.log\\kept.txt"), "kept");
     EXPECT_EQ(::GetFileAttributesW(L"c:\\setup.log") & FILE_ATTRIBUTE_DIRECTORY,
               static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    const e2e::SetupLog log = e2e::ReadSetupLog(TempLogPath());
+    ASSERT_FALSE(log.lines.empty()) << "no log in TEMP";
+    EXPECT_EQ(log.lines[0].rfind("Could not create the log c:\\setup.log: error 183. ", 0), 0u) << log.Text();
+    EXPECT_EQ(std::vector<std::string>(log.lines.begin() + 1, log.lines.end()),
+              (std::vector<std::string>{kBrandLine, "Installazione :60", kStartingDialogLine}));
+}
+
+// IT staff keep the last log open in a viewer while they try again. A
+// viewer that shares delete access goes on showing the earlier run's log,
+// and this run's log takes the name at once.
+TEST_F(DetectionLogEntry, LastLogHeldOpenWithDeleteSharingGivesWayToThisRunsLog) {
+    WriteFileBytes(L"c:\\setup.log", "earlier run\r\n");
+    const fw::UniqueFileHandle viewer(::CreateFileW(L"c:\\setup.log", GENERIC_READ,
+                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                    OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(viewer);
+    StartFromRoot();
+    ExpectDialogThenCancel();
+    ExpectLog({kBrandLine, "Installazione :60", kStartingDialogLine});
+    EXPECT_FALSE(PathExists(TempLogPath())) << "the log went to TEMP";
+    char shown[32] = {};
+    DWORD read = 0;
+    ASSERT_TRUE(::ReadFile(viewer.Get(), shown, sizeof(shown) - 1, &read, nullptr));
+    EXPECT_STREQ(shown, "earlier run\r\n");
+}
+
+// A viewer that shares nothing keeps the earlier log as it is: this run's
+// log goes to TEMP, and its first line says where it was wanted and why.
+TEST_F(DetectionLogEntry, LastLogHeldOpenWithoutSharingStaysAndThisRunsLogGoesToTemp) {
+    WriteFileBytes(L"c:\\setup.log", "earlier run\r\n");
+    {
+        const fw::UniqueFileHandle viewer(
+            ::CreateFileW(L"c:\\setup.log", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(viewer);
+        e2e::MediumLayout layout;
+        layout.langs = kFiveLanguages;
+        // The system's error text of this program's own locale.
+        Start(layout, "en_US");
+        ExpectDialogThenCancel();
+    }
+    EXPECT_EQ(ReadFileBytes(L"c:\\setup.log"), "earlier run\r\n");
+    ExpectLog({"Could not create the log c:\\setup.log: error 32. " + Narrow(e2e::SystemErrorText(ERROR_SHARING_VIOLATION)) +
+                   " This run's log is here instead.",
+               kBrandLine, "Installazione :60", kStartingDialogLine},
+              TempLogPath());
 }
 
 // --- Staging sl_dll across two starts ---------------------------------------------
