@@ -26,6 +26,8 @@ constexpr wchar_t kBrandLibrary[] = L"brandyu.dll";
 constexpr char kBrandLibraryFunction[] = "GetLang";
 // The folder below %ProgramData% that holds the staging run's launcher.
 constexpr wchar_t kLocalLauncherSubfolder[] = L"\\SetupLauncher";
+// Beside that copy: the installation run's installation code, one line.
+constexpr wchar_t kInstallationCodeRecord[] = L"InstallationCode.txt";
 
 // ---- Message boxes ----------------------------------------------------------------
 // The caption of the launcher's own boxes (its command line, an installer

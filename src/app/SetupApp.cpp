@@ -56,6 +56,10 @@ std::optional<WORD> LanguageFromCommandLine(const setup::CommandLineOptions& opt
 
 BOOL CSetupApp::InitInstance() {
     theManager.SetCommandLine(CommandLine());
+    // Windows removed a staging run's RunOnce value before it started it:
+    // written back before anything else, so that a run ended by force from
+    // here on (a power cut at logon) is started again at the next logon.
+    theManager.RegisterStagingRunAgain();
     // A staging run's command line is its switch alone.
     const setup::CommandLineOptions options = theManager.IsStagingRun()
                                                   ? setup::CommandLineOptions()
