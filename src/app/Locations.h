@@ -10,6 +10,9 @@ namespace locations {
 
 // ---- Files and folders ------------------------------------------------------
 constexpr wchar_t kLogPath[] = L"c:\\setup.log";
+// The log's name in the TEMP folder, where it goes when it cannot be made
+// where it is wanted.
+constexpr wchar_t kTempLogName[] = L"setup.log";
 // Where the medium's sl_dll folder waits for the staging run.
 constexpr wchar_t kStagingFolder[] = L"C:\\sl_dll";
 constexpr wchar_t kLauncherName[] = L"Setup.exe";

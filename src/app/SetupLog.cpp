@@ -16,9 +16,6 @@ namespace {
 // nothing is inherited from the folder (the root of C: lets every
 // authenticated user change what is made in it).
 constexpr wchar_t kLogSddl[] = L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FR;;;BU)";
-// The log's name in the TEMP folder, where it goes when it cannot be where
-// it is wanted.
-constexpr wchar_t kTempLogName[] = L"setup.log";
 
 }  // namespace
 
@@ -35,7 +32,7 @@ BOOL CSetupLog::OpenLog(const std::wstring& path) {
     // goes to the TEMP folder, and says first why it is there.
     const std::wstring temp = fw::TempFolder();
     DWORD ignored = 0;
-    if (temp.empty() || !CreateAfresh(temp, fw::Join(temp, kTempLogName), ignored)) return FALSE;
+    if (temp.empty() || !CreateAfresh(temp, fw::Join(temp, locations::kTempLogName), ignored)) return FALSE;
     m_bOpen = true;
     std::wstring text = fw::SystemErrorText(error);
     if (!text.empty()) text.push_back(L' ');

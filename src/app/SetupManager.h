@@ -45,8 +45,8 @@ public:
     void RunRegisteredStagingNow();
     // Staging for the next start: fresh, protected copies of the medium's
     // sl_dll and of the launcher, with m_strInstallation recorded beside
-    // it, then the RunOnce entry. False (and logged)
-    // when anything failed; no RunOnce entry is left then.
+    // it, then the RunOnce entry. False (and logged) when anything failed;
+    // no RunOnce entry is left then.
     bool StageSlDll(const std::wstring& lineSwitch);
     bool SetRunOnce(const std::wstring& program, const std::wstring& lineSwitch);
     // Registers the staging run of the launcher's local copy with the line
