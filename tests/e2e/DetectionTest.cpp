@@ -557,8 +557,8 @@ TEST_F(DetectionLogEntry, LastLogHeldOpenWithoutSharingStaysAndThisRunsLogGoesTo
         ExpectDialogThenCancel();
     }
     EXPECT_EQ(ReadFileBytes(L"c:\\setup.log"), "earlier run\r\n");
-    ExpectLog({"Could not create the log c:\\setup.log: error 32. " + Narrow(e2e::SystemErrorText(ERROR_SHARING_VIOLATION)) +
-                   " This run's log is here instead.",
+    const std::string why = Narrow(e2e::SystemErrorText(ERROR_SHARING_VIOLATION));
+    ExpectLog({"Could not create the log c:\\setup.log: error 32. " + why + " This run's log is here instead.",
                kBrandLine, "Installazione :60", kStartingDialogLine},
               TempLogPath());
 }

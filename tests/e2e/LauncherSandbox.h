@@ -154,10 +154,11 @@ std::optional<InstallerRecord> WaitForInstallerRecord(const std::wstring& direct
 bool InstallerRecordExists(const std::wstring& directory);
 
 // The fixture of every end-to-end test. It owns everything a launcher run
-// may touch: drive E:, c:\setup.log and the log in TEMP, the brand's registry key, C:\sl_dll,
-// the launcher's copy in C:\ProgramData\SetupLauncher and the RunOnce value
-// "sl_dll", all as before the test when it ends. It starts the launcher and
-// watches its windows.
+// may touch: drive E:, c:\setup.log and the log in TEMP, the brand's
+// registry key, C:\sl_dll, the launcher's copy in
+// C:\ProgramData\SetupLauncher and the RunOnce value "sl_dll", all as
+// before the test when it ends. It starts the launcher and watches its
+// windows.
 class LauncherFixture : public ::testing::Test {
 protected:
     LauncherFixture();
