@@ -8,6 +8,8 @@ namespace {
 constexpr wchar_t kEndOfOptions[] = L"--";
 constexpr wchar_t kLanguagePrefix[] = L"lang=";
 constexpr size_t kLanguagePrefixLength = sizeof(kLanguagePrefix) / sizeof(wchar_t) - 1;
+constexpr wchar_t kLogPrefix[] = L"log=";
+constexpr size_t kLogPrefixLength = sizeof(kLogPrefix) / sizeof(wchar_t) - 1;
 constexpr size_t kMostLanguageDigits = 5;
 constexpr unsigned long kLargestLanguage = 65535;
 
@@ -21,6 +23,11 @@ std::optional<WORD> LanguageOfValue(const std::wstring& value) {
     }
     if (language == 0 || language > kLargestLanguage) return std::nullopt;
     return static_cast<WORD>(language);
+}
+
+// True for a /log value: an absolute path naming a file below its root.
+bool IsLogPath(const std::wstring& value) {
+    return IsAbsolutePath(value) && value.back() != L'\\' && value.size() > RootOfAbsolutePath(value).size();
 }
 
 // Applies the option named `name` (without its '/' or '-'); false when
@@ -37,6 +44,13 @@ bool ApplyOption(const std::wstring& name, const std::wstring& argument, Command
         const std::optional<WORD> language = LanguageOfValue(name.substr(kLanguagePrefixLength));
         if (language) {
             options.language = language;
+        } else if (options.invalid.empty()) {
+            options.invalid = argument;
+        }
+    } else if (EqualsNoCaseAscii(name.substr(0, kLogPrefixLength), kLogPrefix)) {
+        const std::wstring path = name.substr(kLogPrefixLength);
+        if (IsLogPath(path)) {
+            options.logPath = path;
         } else if (options.invalid.empty()) {
             options.invalid = argument;
         }

@@ -14,6 +14,7 @@ struct CommandLineOptions {
     bool wait = false;                   // /wait
     bool help = false;                   // /? or /help
     std::optional<WORD> language;        // the last /lang=<id> with a well-formed value
+    std::wstring logPath;                // the last /log=<path> with a well-formed value; empty when none
     std::wstring invalid;                // the first option with a malformed value; empty when none
     std::vector<std::wstring> ignored;   // arguments that are no option, in order
     // How many arguments come up to and including the "--" that ends the
@@ -27,7 +28,9 @@ struct CommandLineOptions {
 // Reads the options among `arguments` (as the system split the command
 // line). An option starts with '/' or '-'; its name is compared without
 // regard to ASCII case. A /lang value is 1 to 5 decimal digits, neither 0
-// nor above 65535; any other is malformed. "--" ends the options: what
+// nor above 65535; any other is malformed. A /log value is an absolute path
+// (X:\... or \\server\share\...) that names a file below its root; any
+// other is malformed. "--" ends the options: what
 // follows is not looked at. Every other argument is ignored.
 CommandLineOptions ParseCommandLineOptions(const std::vector<std::wstring>& arguments);
 

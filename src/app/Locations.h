@@ -10,6 +10,9 @@ namespace locations {
 
 // ---- Files and folders ------------------------------------------------------
 constexpr wchar_t kLogPath[] = L"c:\\setup.log";
+// The log's name in the TEMP folder, where it goes when it cannot be made
+// where it is wanted.
+constexpr wchar_t kTempLogName[] = L"setup.log";
 // Where the medium's sl_dll folder waits for the staging run.
 constexpr wchar_t kStagingFolder[] = L"C:\\sl_dll";
 constexpr wchar_t kLauncherName[] = L"Setup.exe";
@@ -26,6 +29,8 @@ constexpr wchar_t kBrandLibrary[] = L"brandyu.dll";
 constexpr char kBrandLibraryFunction[] = "GetLang";
 // The folder below %ProgramData% that holds the staging run's launcher.
 constexpr wchar_t kLocalLauncherSubfolder[] = L"\\SetupLauncher";
+// Beside that copy: the installation run's installation code, one line.
+constexpr wchar_t kInstallationCodeRecord[] = L"InstallationCode.txt";
 
 // ---- Message boxes ----------------------------------------------------------------
 // The caption of the launcher's own boxes (its command line, an installer

@@ -20,10 +20,11 @@ constexpr wchar_t kOneLauncherMutex[] = L"SetupLauncher-5D20F1A7-93B6-4e1c-8C0B-
 using locations::kOwnBoxCaption;
 
 constexpr wchar_t kUsage[] =
-    L"Setup [/quiet] [/lang=<id>] [/wait] [-- <installer options>]\n\n"
+    L"Setup [/quiet] [/lang=<id>] [/log=<path>] [/wait] [-- <installer options>]\n\n"
     L"/quiet, /q\tNo window and no message box; waits as /wait does.\n"
     L"/lang=<id>\tThe language of the installation, a language identifier that the medium lists, "
     L"where no earlier installation settles it.\n"
+    L"/log=<path>\tThe log's full path, in place of c:\\setup.log.\n"
     L"/wait\tWaits until the installer and every program it started have ended.\n"
     L"/?, /help\tShows this text.\n"
     L"--\tWhat follows goes to the installer after its language option.\n\n"
@@ -55,6 +56,10 @@ std::optional<WORD> LanguageFromCommandLine(const setup::CommandLineOptions& opt
 
 BOOL CSetupApp::InitInstance() {
     theManager.SetCommandLine(CommandLine());
+    // Windows removed a staging run's RunOnce value before it started it:
+    // written back before anything else, so that a run ended by force from
+    // here on (a power cut at logon) is started again at the next logon.
+    theManager.RegisterStagingRunAgain();
     // A staging run's command line is its switch alone.
     const setup::CommandLineOptions options = theManager.IsStagingRun()
                                                   ? setup::CommandLineOptions()
@@ -82,7 +87,7 @@ BOOL CSetupApp::InitInstance() {
     // The configuration files of an earlier installation are read through COM.
     const fw::ComInitializer com;
 
-    theLog.OpenLog();
+    theLog.OpenLog(options.logPath.empty() ? std::wstring(locations::kLogPath) : options.logPath);
     for (const std::wstring& argument : options.ignored) theLog.Log(L"Ignored argument %s.", argument.c_str());
     SetExitCode(Run(options));
     if (options.Waits()) theLog.Log(L"Exit code %d.", ExitCode());

@@ -26,18 +26,27 @@ public:
     // A staging run leaves its outcome in m_stagingOutcome.
     BOOL CheckSetup();
     bool GetORB4carPath();
+    // A staging run's first step, before anything else: its RunOnce value,
+    // which Windows removed before it started the run, written again for
+    // the next logon. Nothing for any other command line.
+    void RegisterStagingRunAgain();
     // A staging run's work for a line switch ("-car", "-truck", "-bike"):
-    // registered again for the next logon before anything changes, then
-    // C:\sl_dll moved into the line's folder. The registration is removed
-    // when the run ends by itself, and stays after a failed move, so the
-    // next logon tries again.
+    // C:\sl_dll moved into the line's folder. The registration (written
+    // again at the start of a staging run, or left by the installation run
+    // that does the work at once) is removed when the run ends by itself,
+    // and stays after a failed move, so the next logon tries again.
     StagingOutcome RunStaging(const std::wstring& lineSwitch);
+    // The installation code that the installation run recorded beside the
+    // launcher's local copy, when `ownDirectory` is that copy's folder;
+    // empty otherwise.
+    std::wstring RecordedInstallationCode(const std::wstring& ownDirectory) const;
     // The staging run this run registered (m_strStagedSwitch), done at once
     // after the installer has ended well.
     void RunRegisteredStagingNow();
     // Staging for the next start: fresh, protected copies of the medium's
-    // sl_dll and of the launcher, then the RunOnce entry. False (and logged)
-    // when anything failed; no RunOnce entry is left then.
+    // sl_dll and of the launcher, with m_strInstallation recorded beside
+    // it, then the RunOnce entry. False (and logged) when anything failed;
+    // no RunOnce entry is left then.
     bool StageSlDll(const std::wstring& lineSwitch);
     bool SetRunOnce(const std::wstring& program, const std::wstring& lineSwitch);
     // Registers the staging run of the launcher's local copy with the line

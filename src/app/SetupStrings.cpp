@@ -48,6 +48,12 @@ bool IsAbsolutePath(const std::wstring& path) {
     return shareStart < path.size() && path[shareStart] != L'\\';
 }
 
+std::wstring RootOfAbsolutePath(const std::wstring& path) {
+    if (path.compare(0, 2, L"\\\\") != 0) return path.substr(0, 3);
+    const size_t shareEnd = path.find(L'\\', path.find(L'\\', 2) + 1);
+    return shareEnd == std::wstring::npos ? path + L"\\" : path.substr(0, shareEnd + 1);
+}
+
 std::optional<std::wstring> LauncherPath(unsigned capacity) {
     std::wstring path = fw::ModuleFileName(capacity);
     if (path.empty()) {

@@ -23,6 +23,9 @@ std::wstring TrimWhiteSpace(std::wstring text);
 // (ORB4, C:ORB4, \ORB4), a bare drive (C:), unexpanded variables
 // (%ProgramFiles%\ORB4) and the \\.\ and \\?\ namespaces are not.
 bool IsAbsolutePath(const std::wstring& path);
+// The root of an absolute path, with its closing backslash: "C:\" or
+// "\\server\share\".
+std::wstring RootOfAbsolutePath(const std::wstring& path);
 
 // Wide printf formatting and replacement, the framework's.
 using fw::Format;

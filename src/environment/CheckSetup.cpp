@@ -75,6 +75,11 @@ BOOL CSetupManager::CheckSetup() {
 
         if (lineSwitch) {
             theLog.Log(L"Found %s parameter.", lineSwitch->text);
+            // Started from the local copy, the run looks for the
+            // installation where the installation run looked: code 96 has
+            // a key of its own.
+            m_strInstallation = RecordedInstallationCode(ownDirectory);
+            if (!m_strInstallation.empty()) theLog.Log(L"Installazione :%s", m_strInstallation.c_str());
             m_stagingOutcome = RunStaging(lineSwitch->text);
             return FALSE;
         }
@@ -98,13 +103,16 @@ BOOL CSetupManager::CheckSetup() {
 
 bool CSetupManager::IsStagingRun() const { return FindLineSwitch(m_strCmdLine) != nullptr; }
 
+void CSetupManager::RegisterStagingRunAgain() {
+    // The copy overwrites and the removal finishes, so a second run is safe.
+    if (const LineSwitch* lineSwitch = FindLineSwitch(m_strCmdLine)) {
+        RegisterStagingRun(L" " + std::wstring(lineSwitch->text));
+    }
+}
+
 CSetupManager::StagingOutcome CSetupManager::RunStaging(const std::wstring& lineSwitch) {
     const LineSwitch* known = FindLineSwitch(lineSwitch);
     if (!known) return StagingOutcome::NothingToMove;
-    // Windows removes a RunOnce value before it runs its command: a run
-    // ended by force from here on is started again at the next logon. The
-    // copy overwrites and the removal finishes, so a second run is safe.
-    RegisterStagingRun(L" " + std::wstring(known->text));
     const StagingOutcome outcome = MoveStagedFolder(this->*(known->target));
     // A copy that stopped part-way left C:\sl_dll for the next attempt.
     if (outcome != StagingOutcome::Failed) RemoveRunOnce();

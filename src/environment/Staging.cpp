@@ -1,10 +1,12 @@
 // Staging of the medium's sl_dll folder for the next start: a fresh,
 // protected C:\sl_dll holding the medium's folder, a copy of the launcher
-// with its brand file in %ProgramData%\SetupLauncher, and then, once both are
-// complete, the RunOnce entry that starts that copy with the line switch.
+// with its brand file and the installation code in
+// %ProgramData%\SetupLauncher, and then, once both are complete, the RunOnce
+// entry that starts that copy with the line switch.
 #include <windows.h>
 
 #include <optional>
+#include <vector>
 
 #include "app/FailureLog.h"
 #include "app/Globals.h"
@@ -15,6 +17,7 @@
 #include "environment/StagingFolder.h"
 #include "framework/FileOps.h"
 #include "framework/Path.h"
+#include "framework/TextFile.h"
 #include "fsutil/DirectoryTools.h"
 
 using locations::kStagingFolder;
@@ -47,9 +50,23 @@ fw::CFailure LastFailure(const wchar_t* operation, const std::wstring& path) {
     return fw::CFailure::System(operation, path, ::GetLastError());
 }
 
-// The running launcher and, when the medium has one, its brand file, into
-// the (fresh) folder `folder`.
-bool CopyLauncher(const std::wstring& ownDirectory, const std::wstring& folder, fw::CFailure& failure) {
+// The installation code into the (fresh) folder `folder`, for the staging
+// run to look for the installation where this run looked.
+bool RecordInstallationCode(const std::wstring& folder, const std::wstring& code, fw::CFailure& failure) {
+    const std::wstring path = fw::Join(folder, locations::kInstallationCodeRecord);
+    fw::CTextFile record;
+    if (record.Open(path, fw::CTextFile::modeCreateNew | fw::CTextFile::modeWrite) && record.WriteLine(code) &&
+        record.Flush()) {
+        return true;
+    }
+    failure = LastFailure(L"write", path);
+    return false;
+}
+
+// The running launcher, the installation code and, when the medium has one,
+// its brand file, into the (fresh) folder `folder`.
+bool CopyLauncher(const std::wstring& ownDirectory, const std::wstring& folder, const std::wstring& code,
+                  fw::CFailure& failure) {
     const std::optional<std::wstring> launcher = setup::LauncherPath(locations::kLauncherPathCapacity);
     if (!launcher) {
         failure = fw::CFailure::System(L"read the launcher path", L"", ERROR_INSUFFICIENT_BUFFER);
@@ -59,6 +76,7 @@ bool CopyLauncher(const std::wstring& ownDirectory, const std::wstring& folder, 
         failure = LastFailure(L"copy", *launcher);
         return false;
     }
+    if (!RecordInstallationCode(folder, code, failure)) return false;
     const std::wstring brandFile = ownDirectory + locations::kBrandFile;
     if (!fw::FileCanBeOpened(brandFile)) return true;
     const std::wstring copy = folder + locations::kBrandFile;
@@ -75,7 +93,7 @@ bool CopyLauncher(const std::wstring& ownDirectory, const std::wstring& folder, 
 
 // What kept the two folders from being made fresh and filled; nothing when
 // nothing did.
-std::optional<StagingFailure> StageFolders(const std::wstring& ownDirectory) {
+std::optional<StagingFailure> StageFolders(const std::wstring& ownDirectory, const std::wstring& code) {
     if (!staging::MakeFreshProtectedFolder(kStagingFolder)) {
         return StagingFailure{L"C:\\sl_dll could not be made fresh", LastFailure(L"make fresh", kStagingFolder)};
     }
@@ -93,7 +111,7 @@ std::optional<StagingFailure> StageFolders(const std::wstring& ownDirectory) {
     if (!staging::MakeFreshProtectedFolder(launcherFolder)) {
         return StagingFailure{launcherFolder + L" could not be made fresh", LastFailure(L"make fresh", launcherFolder)};
     }
-    if (!CopyLauncher(ownDirectory, launcherFolder, failure)) {
+    if (!CopyLauncher(ownDirectory, launcherFolder, code, failure)) {
         return StagingFailure{L"the launcher could not be copied", failure};
     }
     return std::nullopt;
@@ -135,10 +153,21 @@ void CSetupManager::RemoveRunOnce() {
 bool CSetupManager::CopyLP() {
     const std::optional<std::wstring> ownDirectory = setup::LauncherDirectory(locations::kLauncherPathCapacity);
     if (!ownDirectory) return false;
-    const std::optional<StagingFailure> failure = StageFolders(*ownDirectory);
+    const std::optional<StagingFailure> failure = StageFolders(*ownDirectory, m_strInstallation);
     if (!failure) return true;
     LogStagingFailure(*failure);
     // Nothing half-copied stays for a staging run to find.
     CDirectoryTools::RemovePath(kStagingFolder);
     return false;
+}
+
+std::wstring CSetupManager::RecordedInstallationCode(const std::wstring& ownDirectory) const {
+    // Only the copy the installation run made has its record beside it.
+    const std::wstring folder = staging::LocalLauncherFolder();
+    if (folder.empty() || !setup::EqualsNoCaseAscii(ownDirectory, folder)) return std::wstring();
+    std::vector<std::wstring> lines;
+    if (!fw::ReadTextLines(fw::Join(folder, locations::kInstallationCodeRecord), lines) || lines.empty()) {
+        return std::wstring();
+    }
+    return lines.front();
 }

@@ -1,4 +1,4 @@
-// Single-file operations on paths.
+// Single-file operations.
 #pragma once
 
 #include <windows.h>
@@ -22,8 +22,15 @@ enum class EntryRemoval {
     KeepFolder,     // a real folder: kept, with everything in it
 };
 EntryRemoval RemovalOf(DWORD attributes);
-// Removes the entry named `path` as itself (see EntryRemoval), through its
-// own handle in its folder; true when nothing of that name is left.
-bool RemoveEntryItself(const std::wstring& path);
+
+class CHeldFolder;
+// Frees the name `name` in the held `folder` at once: the entry there is
+// removed as itself (see EntryRemoval), through its own handle, also while
+// others hold it open with delete sharing. Where the system has no POSIX
+// delete, the entry is first renamed aside to a name of its own in the
+// folder, which goes when its last holder lets go. True when the name is
+// free; otherwise the last error tells why (ERROR_SHARING_VIOLATION: held
+// open without delete sharing; ERROR_ALREADY_EXISTS: a real folder).
+bool FreeName(const CHeldFolder& folder, const std::wstring& name);
 
 }  // namespace fw

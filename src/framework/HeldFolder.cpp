@@ -307,7 +307,7 @@ bool CHeldFolder::RemoveEntry(const std::wstring& name, bool filesOnly) const {
 
 bool CHeldFolder::RemoveWhenReleased() const { return IsHeld() && RemoveWhenClosed(m_handle.Get()); }
 
-bool CHeldFolder::RenameInto(HANDLE file, const std::wstring& name) const {
+bool CHeldFolder::RenameInto(HANDLE file, const std::wstring& name, bool replace) const {
     if (!IsHeld() || !IsPlainName(name)) {
         ::SetLastError(IsHeld() ? ERROR_INVALID_NAME : m_error);
         return false;
@@ -317,7 +317,7 @@ bool CHeldFolder::RenameInto(HANDLE file, const std::wstring& name) const {
     std::vector<LONGLONG> buffer((offsetof(FILE_RENAME_INFO, FileName) + nameBytes) / sizeof(LONGLONG) + 1);
     const ULONG bufferBytes = static_cast<ULONG>(buffer.size() * sizeof(LONGLONG));
     auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    rename->ReplaceIfExists = TRUE;
+    rename->ReplaceIfExists = replace;
     rename->RootDirectory = m_handle.Get();
     rename->FileNameLength = static_cast<DWORD>(nameBytes);
     std::copy(name.begin(), name.end(), rename->FileName);

@@ -149,8 +149,9 @@ public:
     bool RemoveWhenReleased() const;
     // Renames the open `file` (held with DELETE) to `name` in this folder,
     // replacing an entry of that name as a name: what that entry shares
-    // with other names keeps its content.
-    bool RenameInto(HANDLE file, const std::wstring& name) const;
+    // with other names keeps its content. Without `replace`, an entry of
+    // that name is kept and the rename fails.
+    bool RenameInto(HANDLE file, const std::wstring& name, bool replace = true) const;
 
 private:
     friend class CHeldPath;

@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "framework/Path.h"
+
 namespace fw {
 
 std::wstring ProgramDataFolder() {
@@ -11,6 +13,17 @@ std::wstring ProgramDataFolder() {
     wchar_t folder[MAX_PATH] = {};
     if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder))) return {};
     return folder;
+}
+
+std::wstring TempFolder() {
+    using GetTempPathCall = DWORD(WINAPI*)(DWORD, LPWSTR);
+    GetTempPathCall getTempPath = reinterpret_cast<GetTempPathCall>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "GetTempPath2W")));
+    if (!getTempPath) getTempPath = &::GetTempPathW;
+    wchar_t folder[MAX_PATH + 1] = {};
+    const DWORD length = getTempPath(MAX_PATH + 1, folder);
+    // The path ends with a backslash.
+    return length == 0 || length > MAX_PATH ? std::wstring() : FolderOf(std::wstring(folder, length));
 }
 
 }  // namespace fw

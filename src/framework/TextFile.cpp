@@ -68,6 +68,14 @@ bool CTextFile::WriteBytes(const std::string& bytes) {
     return std::fwrite(bytes.data(), 1, bytes.size(), m_file.Get()) == bytes.size();
 }
 
+bool CTextFile::WriteLine(const std::wstring& line) {
+    std::string bytes;
+    bytes.reserve(line.size() + 1);
+    for (wchar_t c : line) bytes.push_back(c <= 0xFF ? static_cast<char>(c) : '?');
+    bytes.push_back('\n');
+    return WriteBytes(bytes);
+}
+
 bool CTextFile::Flush() { return m_file && std::fflush(m_file.Get()) == 0; }
 
 bool ReadTextLines(const std::wstring& path, std::vector<std::wstring>& lines, CFileError* error) {

@@ -45,6 +45,9 @@ public:
     // Writes bytes as they are (text mode turns "\n" into CR LF) and answers
     // whether all of them were written.
     bool WriteBytes(const std::string& bytes);
+    // Writes `line` one byte per character, as ReadLine reads it (what one
+    // byte cannot hold becomes '?'), and the line end.
+    bool WriteLine(const std::wstring& line);
     // Hands what is buffered to the system, which keeps it should the
     // process end by force; not a write through to the disk.
     bool Flush();

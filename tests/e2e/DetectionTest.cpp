@@ -26,6 +26,7 @@ using testing_support::kStagingFolder;
 using testing_support::Narrow;
 using testing_support::PathExists;
 using testing_support::ReadFileBytes;
+using testing_support::TempLogPath;
 using testing_support::WithoutCarriageReturns;
 using testing_support::WriteFileBytes;
 
@@ -38,6 +39,16 @@ constexpr char kFoundInstallationLine[] = "GetORB4carPath return true";
 const std::wstring kInstallKey = e2e::kBrandKey + L"\\PathInstallORB4";
 // The key read by the launcher is spelt differently; the registry ignores case.
 constexpr char kInstallKeyAsLogged[] = "Software\\E2eBrand\\pathInstallORB4";
+// The key of the installations with code 96, whatever their brand.
+constexpr wchar_t kKelbrinKey[] = L"SOFTWARE\\Kelbrin\\PathInstallORB4";
+
+// True while a launcher holds the one-launcher lock (in the session's
+// namespace under Wine, which has no private ones).
+bool OneLauncherLockTaken() {
+    return fw::UniqueKernelHandle(
+               ::OpenMutexW(SYNCHRONIZE, FALSE, L"Local\\SetupLauncher-5D20F1A7-93B6-4e1c-8C0B-71E4A9D3B260"))
+        .IsValid();
+}
 
 std::string IdFileWithCode(const std::string& code) { return " idp=x" + code + "\r\n"; }
 
@@ -120,8 +131,9 @@ protected:
         return m_installation / (line + L"\\misc\\setuplauncher");
     }
 
+    // Under the brand's key unless a test registers it under another.
     void RegisterInstallation() {
-        ASSERT_TRUE(testing_support::SetRegistryText(HKEY_LOCAL_MACHINE, kInstallKey, L"", Root()));
+        ASSERT_TRUE(testing_support::SetRegistryText(HKEY_LOCAL_MACHINE, m_installKey, L"", Root()));
     }
 
     // The log lines of an installation run with code 60 up to the language,
@@ -192,6 +204,7 @@ protected:
     }
 
     testing_support::SandboxFolder m_installation;
+    std::wstring m_installKey = kInstallKey;
 };
 
 // --- The language of an earlier installation ----------------------------------
@@ -495,14 +508,59 @@ TEST_F(DetectionLogEntry, HardLinkToAnotherFileIsNotWrittenThrough) {
     EXPECT_EQ(ReadFileBytes(other), "someone else's notes\r\n");
 }
 
-// A real folder is kept with what it holds; the run goes on without a log.
-TEST_F(DetectionLogEntry, FolderOfThatNameIsKeptAndTheRunHasNoLog) {
+// A real folder is kept with what it holds; the run's log goes to TEMP.
+TEST_F(DetectionLogEntry, FolderOfThatNameIsKeptAndTheLogGoesToTemp) {
     WriteFileBytes(L"c:\\setup.log\\kept.txt", "kept");
     StartFromRoot();
     ExpectDialogThenCancel();
     EXPECT_EQ(ReadFileBytes(L"c:\\setup.log\\kept.txt"), "kept");
     EXPECT_EQ(::GetFileAttributesW(L"c:\\setup.log") & FILE_ATTRIBUTE_DIRECTORY,
               static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    const e2e::SetupLog log = e2e::ReadSetupLog(TempLogPath());
+    ASSERT_FALSE(log.lines.empty()) << "no log in TEMP";
+    EXPECT_EQ(log.lines[0].rfind("Could not create the log c:\\setup.log: error 183. ", 0), 0u) << log.Text();
+    EXPECT_EQ(std::vector<std::string>(log.lines.begin() + 1, log.lines.end()),
+              (std::vector<std::string>{kBrandLine, "Installazione :60", kStartingDialogLine}));
+}
+
+// IT staff keep the last log open in a viewer while they try again. A
+// viewer that shares delete access goes on showing the earlier run's log,
+// and this run's log takes the name at once.
+TEST_F(DetectionLogEntry, LastLogHeldOpenWithDeleteSharingGivesWayToThisRunsLog) {
+    WriteFileBytes(L"c:\\setup.log", "earlier run\r\n");
+    const fw::UniqueFileHandle viewer(::CreateFileW(L"c:\\setup.log", GENERIC_READ,
+                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                    OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(viewer);
+    StartFromRoot();
+    ExpectDialogThenCancel();
+    ExpectLog({kBrandLine, "Installazione :60", kStartingDialogLine});
+    EXPECT_FALSE(PathExists(TempLogPath())) << "the log went to TEMP";
+    char shown[32] = {};
+    DWORD read = 0;
+    ASSERT_TRUE(::ReadFile(viewer.Get(), shown, sizeof(shown) - 1, &read, nullptr));
+    EXPECT_STREQ(shown, "earlier run\r\n");
+}
+
+// A viewer that shares nothing keeps the earlier log as it is: this run's
+// log goes to TEMP, and its first line says where it was wanted and why.
+TEST_F(DetectionLogEntry, LastLogHeldOpenWithoutSharingStaysAndThisRunsLogGoesToTemp) {
+    WriteFileBytes(L"c:\\setup.log", "earlier run\r\n");
+    {
+        const fw::UniqueFileHandle viewer(
+            ::CreateFileW(L"c:\\setup.log", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(viewer);
+        e2e::MediumLayout layout;
+        layout.langs = kFiveLanguages;
+        // The system's error text of this program's own locale.
+        Start(layout, "en_US");
+        ExpectDialogThenCancel();
+    }
+    EXPECT_EQ(ReadFileBytes(L"c:\\setup.log"), "earlier run\r\n");
+    const std::string why = Narrow(e2e::SystemErrorText(ERROR_SHARING_VIOLATION));
+    ExpectLog({"Could not create the log c:\\setup.log: error 32. " + why + " This run's log is here instead.",
+               kBrandLine, "Installazione :60", kStartingDialogLine},
+              TempLogPath());
 }
 
 // --- Staging sl_dll across two starts ---------------------------------------------
@@ -588,20 +646,23 @@ protected:
         return testing_support::QueryRegistryValue(HKEY_LOCAL_MACHINE, kRunOnceKey, kRunOnceValue);
     }
 
-    std::vector<std::string> StagingRunLines(const std::wstring& line) const {
-        return {kLocalBrandLine, "Found -" + Narrow(line) + " parameter.", kFoundInstallationLine, "Found C:\\sl_dll"};
+    // The local copy reads the code that the installation run recorded.
+    std::vector<std::string> StagingRunLines(const StagingCase& c) const {
+        return {kLocalBrandLine, "Found -" + Narrow(c.line) + " parameter.", std::string("Installazione :") + c.code,
+                kFoundInstallationLine, "Found C:\\sl_dll"};
     }
 
-    std::vector<std::string> MovedLines(const std::wstring& line) const {
-        const std::wstring target = LineFolder(line) + L"\\";
-        std::vector<std::string> expected = StagingRunLines(line);
+    std::vector<std::string> MovedLines(const StagingCase& c) const {
+        const std::wstring target = LineFolder(c.line) + L"\\";
+        std::vector<std::string> expected = StagingRunLines(c);
         expected.insert(expected.end(), {"Copying C:\\sl_dll in " + Narrow(target) + " ...",
                                          "Copying C:\\sl_dll\\sub in " + Narrow(target) + "\\sub ..."});
         return expected;
     }
 
-    void ExpectMovedIntoTheLineFolder(const std::wstring& line) const {
-        ExpectLog(MovedLines(line));
+    void ExpectMovedIntoTheLineFolder(const StagingCase& c) const {
+        const std::wstring line = c.line;
+        ExpectLog(MovedLines(c));
         EXPECT_EQ(FilesBelow(LineFolder(line)), MediumFiles());
         for (const auto& file : MediumFiles()) {
             EXPECT_EQ(AttributesOf(LineFolder(line) + L"\\" + file.first), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE))
@@ -622,7 +683,7 @@ TEST_P(DetectionStagingLines, TwoStartsMoveTheMediumFolderIntoTheLineFolder) {
     EXPECT_EQ(ReadFileBytes(testing_support::kLocalLauncherFolder + std::wstring(L"\\Setup.exe")),
               ReadFileBytes(e2e::BuiltLauncherPath()));
     StartTheStagingRun(command, ERROR_SUCCESS);
-    ExpectMovedIntoTheLineFolder(c.line);
+    ExpectMovedIntoTheLineFolder(c);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DetectionStagingLines, ::testing::ValuesIn(kStagingCases),
@@ -695,10 +756,10 @@ TEST_P(DetectionStagingHazard, OnlyTheMediumsOwnFilesReachTheLineFolder) {
 
     StartTheStagingRun(command, c.refusal ? ERROR_INSTALL_FAILURE : ERROR_SUCCESS);
     if (!c.refusal) {
-        ExpectMovedIntoTheLineFolder(car.line);
+        ExpectMovedIntoTheLineFolder(car);
         return;
     }
-    std::vector<std::string> expected = StagingRunLines(car.line);
+    std::vector<std::string> expected = StagingRunLines(car);
     expected.push_back(std::string("Refused C:\\sl_dll: ") + c.refusal + ".");
     expected.push_back("Failed: move refused folder C:\\sl_dll: error 5.");
     ExpectLog(expected);
@@ -714,7 +775,7 @@ TEST_F(DetectionStaging, StagingFolderGoneBetweenTheStartsEndsTheRunWithNothingM
     const std::wstring command = StartTheInstallationRun(kStagingCases[0]);
     ASSERT_TRUE(testing_support::RemoveTreeForce(kStagingFolder));
     StartTheStagingRun(command, ERROR_SUCCESS);
-    ExpectLog({kLocalBrandLine, "Found -car parameter.", kFoundInstallationLine});
+    ExpectLog({kLocalBrandLine, "Found -car parameter.", "Installazione :60", kFoundInstallationLine});
     EXPECT_TRUE(FilesBelow(LineFolder(L"car")).empty()) << "something was copied into the line folder";
 }
 
@@ -746,6 +807,38 @@ TEST_F(DetectionStaging, RunEndedByForceDuringItsMoveIsStartedAgainAndFinishes) 
     StartTheStagingRun(command, ERROR_SUCCESS);
     EXPECT_EQ(FilesBelow(lineFolder), files);
     EXPECT_FALSE(PathExists(kStagingFolder)) << "C:\\sl_dll is still there";
+}
+
+// Windows removes the RunOnce value before it starts the staging run, which
+// writes it back before anything else: ended by force as soon as it holds
+// the one-launcher lock (a power cut at logon), it is still started again
+// at the next logon.
+TEST_F(DetectionStaging, RunEndedByForceRightAfterItsStartIsRegisteredAgain) {
+    const std::wstring command = StartTheInstallationRun(kStagingCases[0]);
+    StartTheStagingRunAtTheNextLogon(command);
+    ASSERT_FALSE(HasFatalFailure());
+    // Watched without a pause: the lock is taken early in the start-up.
+    const ULONGLONG deadline = ::GetTickCount64() + e2e::kLauncherEndTimeout.count();
+    while (!OneLauncherLockTaken() && ::GetTickCount64() < deadline) {
+    }
+    ASSERT_TRUE(OneLauncherLockTaken()) << "the staging run did not start";
+    m_launcher.reset();
+    EXPECT_EQ(RunOnceValue().bytes, testing_support::RegistryTextBytes(command)) << "not registered again";
+    EXPECT_EQ(FilesBelow(kStagingFolder), MediumFiles()) << "the run was not ended before its move";
+}
+
+// An installation with code 96 is registered under the Kelbrin key, whatever
+// the brand. The staging run at the next logon looks for it where the
+// installation run did, through the code recorded beside the launcher's copy.
+TEST_F(DetectionStaging, Code96InstallationGetsItsStagedFolder) {
+    const testing_support::RegistryValueGuard kelbrin(HKEY_LOCAL_MACHINE, kKelbrinKey, L"");
+    testing_support::DeleteRegistryValue(HKEY_LOCAL_MACHINE, kKelbrinKey, L"");
+    const StagingCase code96 = {"Code96", L"E:", "96", L"truck"};
+    const std::wstring command = StartTheInstallationRun(code96);
+    m_installKey = kKelbrinKey;
+    StartTheStagingRun(command, ERROR_SUCCESS);
+    EXPECT_FALSE(testing_support::RegistryKeyExists(HKEY_LOCAL_MACHINE, kInstallKey));
+    ExpectMovedIntoTheLineFolder(code96);
 }
 
 // A run that waits for the installer does the staging run's work itself
@@ -855,7 +948,7 @@ TEST_F(DetectionBelowTheRoot, LineFolderThatIsALinkReceivesNothing) {
 
     StartTheStagingRun(command, ERROR_INSTALL_FAILURE);
     const std::string line = Narrow(LineFolder(L"car"));
-    std::vector<std::string> expected = StagingRunLines(L"car");
+    std::vector<std::string> expected = StagingRunLines(car);
     expected.push_back("Refused " + line + "\\: reparse point at " + line + " that others may have made or changed.");
     expected.push_back("Failed: move into refused folder " + line + "\\: error 5.");
     ExpectLog(expected);
@@ -904,7 +997,7 @@ TEST_F(DetectionBelowTheRoot, HardLinksInTheLineFolderKeepTheirFilesAsTheyWere) 
     const DWORD victimBefore = AttributesOf(Outside(L"victim.dll"));
 
     StartTheStagingRun(command, ERROR_SUCCESS);
-    ExpectLog(MovedLines(L"car"));
+    ExpectLog(MovedLines(car));
     EXPECT_EQ(AttributesOf(Outside(L"victim.dll")), victimBefore);
     EXPECT_EQ(ReadFileBytes(Outside(L"brand.dll")), "outside's");
     EXPECT_EQ(ReadFileBytes(LineFolder(L"car") + L"\\brand.dll"), "library");

@@ -152,6 +152,7 @@ void WipeMediumAndLog() {
     }
     for (const std::wstring& name : names) RemoveTreeForce(L"E:\\" + name);
     ::DeleteFileW(kLogPath);
+    ::DeleteFileW(testing_support::TempLogPath().c_str());
 }
 
 void LayOutMedium(const MediumLayout& layout) {
@@ -321,9 +322,9 @@ std::string Indented(const std::vector<std::string>& lines) {
     return text;
 }
 
-SetupLog ReadSetupLog() {
+SetupLog ReadSetupLog(const std::wstring& path) {
     SetupLog log;
-    const std::string bytes = ReadFileBytes(kLogPath);
+    const std::string bytes = ReadFileBytes(path);
     log.everyLineEndsWithCrLf = true;
     size_t start = 0;
     while (start < bytes.size()) {
@@ -426,8 +427,8 @@ void LauncherFixture::ExpectExitCode(DWORD exitCode) const {
     EXPECT_EQ(m_launcher->ExitCode(), exitCode);
 }
 
-void LauncherFixture::ExpectLog(const std::vector<std::string>& expected) const {
-    const SetupLog log = ReadSetupLog();
+void LauncherFixture::ExpectLog(const std::vector<std::string>& expected, const std::wstring& path) const {
+    const SetupLog log = ReadSetupLog(path);
     EXPECT_EQ(log.lines, expected) << "log:\n" << log.Text() << "expected:\n" << Indented(expected);
     EXPECT_TRUE(log.everyLineEndsWithCrLf) << log.Text();
 }

@@ -36,7 +36,7 @@ constexpr wchar_t kMediumRoot[] = L"E:";
 constexpr wchar_t kBrand[] = L"E2eBrand";
 inline const std::wstring kBrandKey = std::wstring(L"Software\\") + kBrand;
 bool MediumDriveMapped();
-// Empties drive E: and removes c:\setup.log.
+// Empties drive E: and removes c:\setup.log and the log in TEMP.
 void WipeMediumAndLog();
 
 // id_file with the installation code 60 (car line): one character after
@@ -128,8 +128,9 @@ private:
 // Lines for a failure message, each indented on a line of its own.
 std::string Indented(const std::vector<std::string>& lines);
 
-// c:\setup.log, read after the launcher has ended (it keeps the file to
-// itself while it runs); no lines when there is none.
+// The log (c:\setup.log unless told otherwise), read after the launcher has
+// ended (it keeps the file to itself while it runs); no lines when there is
+// none.
 struct SetupLog {
     std::vector<std::string> lines;  // without their line ends
     bool everyLineEndsWithCrLf = false;  // and no CR or LF elsewhere
@@ -140,7 +141,7 @@ struct SetupLog {
     // All lines, for failure messages.
     std::string Text() const { return Indented(lines); }
 };
-SetupLog ReadSetupLog();
+SetupLog ReadSetupLog(const std::wstring& path = testing_support::kLogPath);
 
 // What the installer double recorded about its start.
 struct InstallerRecord {
@@ -153,10 +154,11 @@ std::optional<InstallerRecord> WaitForInstallerRecord(const std::wstring& direct
 bool InstallerRecordExists(const std::wstring& directory);
 
 // The fixture of every end-to-end test. It owns everything a launcher run
-// may touch: drive E:, c:\setup.log, the brand's registry key, C:\sl_dll,
-// the launcher's copy in C:\ProgramData\SetupLauncher and the RunOnce value
-// "sl_dll", all as before the test when it ends. It starts the launcher and
-// watches its windows.
+// may touch: drive E:, c:\setup.log and the log in TEMP, the brand's
+// registry key, C:\sl_dll, the launcher's copy in
+// C:\ProgramData\SetupLauncher and the RunOnce value "sl_dll", all as
+// before the test when it ends. It starts the launcher and watches its
+// windows.
 class LauncherFixture : public ::testing::Test {
 protected:
     LauncherFixture();
@@ -182,8 +184,10 @@ protected:
     void ExpectLauncherEnds() const;
     // The launcher ends with `exitCode`.
     void ExpectExitCode(DWORD exitCode) const;
-    // c:\setup.log holds these lines, each ended by CR LF.
-    void ExpectLog(const std::vector<std::string>& expected) const;
+    // The log (c:\setup.log unless told otherwise) holds these lines, each
+    // ended by CR LF.
+    void ExpectLog(const std::vector<std::string>& expected,
+                   const std::wstring& path = testing_support::kLogPath) const;
 
     std::unique_ptr<LauncherProcess> m_launcher;
 

@@ -123,6 +123,23 @@ TEST_F(UnattendedInstallerOptions, FollowTheLanguageOptionExactlyAsWritten) {
                "Running " + Narrow(expected) + " in  E:", kWaitingLine, "Exit code 0."});
 }
 
+// --- The log where the deployment tool collects it -----------------------------------
+
+class UnattendedLog : public UnattendedTest {
+protected:
+    testing_support::FolderAside m_deployLogs{L"C:\\Deploy Logs"};
+};
+
+// Deployment tools collect logs from their own folders: the log goes to the
+// file /log names, in folders made on the way, and nothing to c:\setup.log.
+TEST_F(UnattendedLog, GoesToTheFileTheCommandLineNames) {
+    const std::wstring path = L"C:\\Deploy Logs\\acme\\setup launcher.log";
+    Start(Medium(), "it_IT", L"/quiet \"/log=" + path + L"\"");
+    ExpectExitCode(ERROR_INSTALL_LANGUAGE_UNSUPPORTED);
+    ExpectLog({kBrandLine, kCodeLine, kNoLanguageLine, "Exit code 1623."}, path);
+    EXPECT_FALSE(PathExists(testing_support::kLogPath)) << "a log was written to c:\\setup.log";
+}
+
 // --- Waiting with the dialog -------------------------------------------------------
 
 class UnattendedWait : public UnattendedTest {};
@@ -188,6 +205,8 @@ const MalformedCase kMalformedCases[] = {
     {"SixDigits", L"/wait /lang=123456", L"/lang=123456", false, true},
     {"Zero", L"/lang=0", L"/lang=0", false, false},
     {"QuietLetters", L"/quiet /lang=abc", L"/lang=abc", true, true},
+    {"EmptyLog", L"/log=", L"/log=", false, false},
+    {"RelativeLog", L"/quiet /log=relative.log", L"/log=relative.log", true, true},
 };
 
 class UnattendedMalformed : public UnattendedTest, public ::testing::WithParamInterface<MalformedCase> {};
@@ -244,7 +263,7 @@ TEST_F(UnattendedArguments, HelpShowsTheOptionsAndExitCodes) {
     ASSERT_TRUE(state);
     EXPECT_EQ(state->caption, L"Setup");
     EXPECT_EQ(state->ButtonIds(), std::vector<int>{IDOK});
-    EXPECT_EQ(state->text.rfind(L"Setup [/quiet] [/lang=<id>] [/wait] [-- <installer options>]", 0), 0u)
+    EXPECT_EQ(state->text.rfind(L"Setup [/quiet] [/lang=<id>] [/log=<path>] [/wait] [-- <installer options>]", 0), 0u)
         << Narrow(state->text);
     for (const wchar_t* code : {L"1602", L"1603", L"1618", L"1623", L"1639"}) {
         EXPECT_NE(state->text.find(code), std::wstring::npos) << Narrow(code);

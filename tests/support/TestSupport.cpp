@@ -475,6 +475,12 @@ std::vector<std::string> CrLfLines(const std::string& text) {
 
 std::vector<std::string> LogLines() { return CrLfLines(ReadFileBytes(kLogPath)); }
 
+std::wstring TempLogPath() {
+    wchar_t folder[MAX_PATH + 1] = {};
+    ::GetTempPathW(MAX_PATH + 1, folder);
+    return std::wstring(folder) + L"setup.log";
+}
+
 namespace {
 
 // One end of a pipe that a started program writes to, and what came through.

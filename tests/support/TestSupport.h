@@ -269,6 +269,9 @@ bool LetEveryoneWrite(const std::wstring& folder);
 
 // The lines of c:\setup.log, without their CR LF.
 std::vector<std::string> LogLines();
+// setup.log in this program's TEMP folder (which its launchers share), where
+// the log goes when it cannot be made where it is wanted.
+std::wstring TempLogPath();
 
 // Removes a tree whatever its attributes; true when nothing is left.
 bool RemoveTreeForce(const std::wstring& path);

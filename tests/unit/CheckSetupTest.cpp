@@ -58,6 +58,7 @@ protected:
 
     BOOL Run(const std::wstring& commandLine = L"") {
         manager.SetCommandLine(commandLine);
+        manager.RegisterStagingRunAgain();
         theLog.OpenLog();
         const BOOL result = manager.CheckSetup();
         theLog.CloseLog();
@@ -263,8 +264,8 @@ TEST_F(CheckSetupTest, LineSwitchRefusesAStagedFolderHoldingALink) {
 }
 
 // Windows removes a RunOnce value before it starts the staging run. The run
-// writes it again before it changes anything and removes it when it ends by
-// itself; only a copy that stopped part-way leaves it, for the next logon.
+// writes it again first of all and removes it when it ends by itself; only
+// a copy that stopped part-way leaves it, for the next logon.
 TEST_F(CheckSetupTest, LineSwitchLeavesItsRunOnceValueOnlyAfterAFailedMove) {
     using Outcome = CSetupManager::StagingOutcome;
     enum class Case { Moved, Refused, NoStagingFolder, NoInstallation, CopyFails };

@@ -69,4 +69,44 @@ TEST_P(CommandLineOptions, AreReadFromTheArguments) {
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLineOptions, ::testing::ValuesIn(kOptionsCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A /log value names a file by its absolute path; the system's splitting
+// has taken its quotes away.
+struct LogCase {
+    const char* name;
+    Arguments arguments;
+    std::wstring logPath;
+    std::wstring invalid;
+};
+void PrintTo(const LogCase& c, std::ostream* os) { *os << c.name; }
+
+const LogCase kLogCases[] = {
+    {"WithBlanks", {L"/log=C:\\Deploy Logs\\acme\\setup launcher.log"}, L"C:\\Deploy Logs\\acme\\setup launcher.log",
+     L""},
+    {"AtTheDriveRoot", {L"-LOG=d:\\setup.log"}, L"d:\\setup.log", L""},
+    {"OnAShare", {L"/log=\\\\server\\share\\setup.log"}, L"\\\\server\\share\\setup.log", L""},
+    {"LastCounts", {L"/log=C:\\a.log", L"/log=C:\\b.log"}, L"C:\\b.log", L""},
+    {"Empty", {L"/log="}, L"", L"/log="},
+    {"Relative", {L"/log=relative.log"}, L"", L"/log=relative.log"},
+    {"RelativeToTheDrive", {L"/log=C:setup.log"}, L"", L"/log=C:setup.log"},
+    {"RelativeToTheRoot", {L"/log=\\setup.log"}, L"", L"/log=\\setup.log"},
+    {"AFolder", {L"/log=C:\\logs\\"}, L"", L"/log=C:\\logs\\"},
+    {"TheDriveRoot", {L"/log=C:\\"}, L"", L"/log=C:\\"},
+    {"TheShareItself", {L"/log=\\\\server\\share"}, L"", L"/log=\\\\server\\share"},
+    {"ADevice", {L"/log=\\\\.\\pipe\\log"}, L"", L"/log=\\\\.\\pipe\\log"},
+    {"MalformedKeepsTheLastGoodOne", {L"/log=C:\\a.log", L"/log=a.log"}, L"C:\\a.log", L"/log=a.log"},
+};
+
+class CommandLineOptionsLog : public ::testing::TestWithParam<LogCase> {};
+
+TEST_P(CommandLineOptionsLog, NamesAFileByItsAbsolutePath) {
+    const LogCase& c = GetParam();
+    const setup::CommandLineOptions options = setup::ParseCommandLineOptions(c.arguments);
+    EXPECT_EQ(options.logPath, c.logPath);
+    EXPECT_EQ(options.invalid, c.invalid);
+    EXPECT_TRUE(options.ignored.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLineOptionsLog, ::testing::ValuesIn(kLogCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

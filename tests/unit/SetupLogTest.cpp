@@ -3,12 +3,17 @@
 #include <windows.h>
 #include <sddl.h>
 
+#include <string>
+#include <vector>
+
 #include "TestSupport.h"
 #include "app/SetupLog.h"
 #include "framework/FileOps.h"
 #include "framework/Handles.h"
+#include "framework/SystemError.h"
 
 using testing_support::ReadFileBytes;
+using testing_support::TempLogPath;
 
 namespace {
 
@@ -16,9 +21,33 @@ using testing_support::kLogPath;
 
 class SetupLogTest : public ::testing::Test {
 protected:
-    // A folder of that name, left by a test, goes too.
-    void SetUp() override { testing_support::RemoveTreeForce(kLogPath); }
-    void TearDown() override { testing_support::RemoveTreeForce(kLogPath); }
+    // A folder of that name, left by a test, goes too; so does a log that
+    // went to TEMP.
+    void SetUp() override { TearDown(); }
+    void TearDown() override {
+        testing_support::RemoveTreeForce(kLogPath);
+        testing_support::RemoveTreeForce(TempLogPath());
+    }
+
+    // The first line of a log in TEMP, for a log wanted at `path`.
+    static std::string TempLogFirstLine(const std::wstring& path, DWORD error) {
+        std::string line = "Could not create the log " + testing_support::Narrow(path) + ": error " +
+                           std::to_string(error) + ".";
+        const std::wstring text = fw::SystemErrorText(error);
+        if (!text.empty()) line += " " + testing_support::Narrow(text);
+        return line + " This run's log is here instead.\r\n";
+    }
+
+    // The entries of the root of C: whose names start with "setup.log".
+    static std::vector<std::wstring> LogEntries() {
+        std::vector<std::wstring> names;
+        WIN32_FIND_DATAW data;
+        const fw::UniqueFindHandle find(::FindFirstFileW(L"c:\\setup.log*", &data));
+        if (!find) return names;
+        do names.push_back(data.cFileName);
+        while (::FindNextFileW(find.Get(), &data));
+        return names;
+    }
 };
 
 TEST_F(SetupLogTest, LogBeforeOpenWritesNothing) {
@@ -69,15 +98,90 @@ TEST_F(SetupLogTest, HardLinkIsNotWrittenThrough) {
     EXPECT_EQ(ReadFileBytes(kLogPath), "new\r\n");
 }
 
-// A real folder is nobody's log: it is kept, even an empty one, and the run
-// goes on without a log.
-TEST_F(SetupLogTest, FolderOfThatNameIsKeptAndTheLogStaysClosed) {
+// A real folder is nobody's log: it is kept, even an empty one, and the
+// run's log goes to TEMP.
+TEST_F(SetupLogTest, FolderOfThatNameIsKeptAndTheLogGoesToTemp) {
     ASSERT_TRUE(::CreateDirectoryW(kLogPath, nullptr));
+    {
+        CSetupLog log;
+        EXPECT_TRUE(log.OpenLog());
+        log.Log(L"this run");
+    }
+    EXPECT_EQ(::GetFileAttributesW(kLogPath), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_EQ(ReadFileBytes(TempLogPath()), TempLogFirstLine(kLogPath, ERROR_ALREADY_EXISTS) + "this run\r\n");
+}
+
+// A viewer holding the last log open with delete sharing goes on showing
+// it, and its name is free at once for this run's log. Where the system
+// has no POSIX delete (Wine 8), the old file moves aside under a name of
+// its own, which goes with the viewer.
+TEST_F(SetupLogTest, OldLogHeldWithDeleteSharingMakesWayAtOnce) {
+    testing_support::WriteFileBytes(kLogPath, "earlier run\r\n");
+    fw::UniqueFileHandle viewer(::CreateFileW(kLogPath, GENERIC_READ,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                              OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(viewer);
+    {
+        CSetupLog log;
+        ASSERT_TRUE(log.OpenLog());
+        log.Log(L"this run");
+    }
+    EXPECT_EQ(ReadFileBytes(kLogPath), "this run\r\n");
+    char shown[32] = {};
+    DWORD read = 0;
+    ASSERT_TRUE(::ReadFile(viewer.Get(), shown, sizeof(shown) - 1, &read, nullptr));
+    EXPECT_STREQ(shown, "earlier run\r\n");
+    viewer.Reset();
+    EXPECT_EQ(LogEntries(), std::vector<std::wstring>{L"setup.log"}) << "the earlier log stayed";
+    EXPECT_FALSE(testing_support::PathExists(TempLogPath()));
+}
+
+// A viewer that does not share delete access (or nothing at all) keeps the
+// old log as it is; this run's log goes to TEMP and says first why.
+TEST_F(SetupLogTest, OldLogHeldWithoutDeleteSharingStaysAndTheLogGoesToTemp) {
+    for (const DWORD share : {DWORD{0}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}}) {
+        testing_support::WriteFileBytes(kLogPath, "earlier run\r\n");
+        {
+            const fw::UniqueFileHandle viewer(
+                ::CreateFileW(kLogPath, GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(viewer);
+            CSetupLog log;
+            EXPECT_TRUE(log.OpenLog());
+            log.Log(L"this run");
+        }
+        EXPECT_EQ(ReadFileBytes(kLogPath), "earlier run\r\n") << share;
+        EXPECT_EQ(ReadFileBytes(TempLogPath()), TempLogFirstLine(kLogPath, ERROR_SHARING_VIOLATION) + "this run\r\n")
+            << share;
+    }
+}
+
+// Where TEMP cannot take the log either, the run goes on without one.
+TEST_F(SetupLogTest, NoLogWhereTempCannotTakeItEither) {
+    ASSERT_TRUE(::CreateDirectoryW(kLogPath, nullptr));
+    const testing_support::ScopedEnvironmentVariable temp(L"TMP", L"C:\\setup-tests\\no such folder");
     CSetupLog log;
     EXPECT_FALSE(log.OpenLog());
     EXPECT_FALSE(log.m_bOpen);
     log.Log(L"goes nowhere");
-    EXPECT_EQ(::GetFileAttributesW(kLogPath), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_FALSE(testing_support::PathExists(L"C:\\setup-tests\\no such folder"));
+}
+
+// A log wanted below a folder that is someone else's link (a Unix link,
+// which Wine reports as a reparse point of the Wine user's) is not made
+// behind it: it goes to TEMP.
+TEST_F(SetupLogTest, LogWantedBehindSomeoneElsesLinkGoesToTemp) {
+    testing_support::SandboxFolder box(L"SetupLog");
+    testing_support::MakeFolders(box / L"target");
+    ASSERT_TRUE(testing_support::MakeUnixDirectoryLink(box / L"link", box / L"target"));
+    const std::wstring path = box / L"link\\logs\\setup launcher.log";
+    {
+        CSetupLog log;
+        ASSERT_TRUE(log.OpenLog(path));
+        log.Log(L"this run");
+    }
+    EXPECT_FALSE(testing_support::PathExists(box / L"target\\logs"));
+    EXPECT_EQ(ReadFileBytes(TempLogPath()), TempLogFirstLine(path, fw::kLinkMet) + "this run\r\n");
+    EXPECT_TRUE(testing_support::RemoveUnixLink(box / L"link"));
 }
 
 // What stands at the name is removed as itself: Wine makes no symbolic
@@ -143,16 +247,6 @@ TEST_F(SetupLogTest, OpenLogKeepsOtherProcessesOut) {
     EXPECT_EQ(other, INVALID_HANDLE_VALUE);
     EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     fw::UniqueFileHandle owner(other);
-}
-
-TEST_F(SetupLogTest, OpenFailsQuietlyWhileAnotherHolderLocksTheFile) {
-    fw::UniqueFileHandle holder(
-        ::CreateFileW(kLogPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    ASSERT_TRUE(holder);
-    CSetupLog log;
-    EXPECT_FALSE(log.OpenLog());
-    EXPECT_FALSE(log.m_bOpen);
-    log.Log(L"goes nowhere");
 }
 
 // Latin-1 letters are single bytes; anything above U+00FF becomes '?' and

@@ -204,6 +204,23 @@ TEST_F(StagingTest, CopyLPMakesBothFoldersFresh) {
     }
 }
 
+// The installation code goes beside the launcher's copy, protected as the
+// copy is; only a launcher started from that copy's folder reads it back.
+TEST_F(StagingTest, CopyLPRecordsTheInstallationCodeForTheStagingRun) {
+    const MediumFolder medium;
+    WriteFileBytes(MediumFolder::Path() + L"\\a.dll", "A");
+    manager.m_strInstallation = L"96";
+    ASSERT_TRUE(manager.CopyLP());
+    const std::wstring record = testing_support::kLocalLauncherFolder + std::wstring(L"\\InstallationCode.txt");
+    EXPECT_EQ(ReadFileBytes(record), "96\r\n");
+    EXPECT_EQ(manager.RecordedInstallationCode(L"C:\\PROGRAMDATA\\SETUPLAUNCHER"), L"96");
+    for (const wchar_t* elsewhere : {L"E:", L"C:\\PROGRAMDATA", L"C:\\PROGRAMDATA\\SETUPLAUNCHER\\BRAND"}) {
+        EXPECT_EQ(manager.RecordedInstallationCode(elsewhere), L"") << Narrow(elsewhere);
+    }
+    ASSERT_TRUE(::DeleteFileW(record.c_str()));
+    EXPECT_EQ(manager.RecordedInstallationCode(L"C:\\PROGRAMDATA\\SETUPLAUNCHER"), L"");
+}
+
 // Whatever keeps a folder from being staged, the log says what, and no
 // staging run is registered, not even one left by an earlier run.
 TEST_F(StagingTest, StageSlDllRegistersNothingWhenAFolderCannotBeStaged) {
