@@ -19,6 +19,7 @@
 #include "framework/SystemError.h"
 #include "framework/Text.h"
 #include "framework/TextFile.h"
+#include "fsutil/DirectoryTools.h"
 #include "language/LanguageList.h"
 #include "launch/ConfirmationText.h"
 
@@ -259,19 +260,20 @@ private:
     void CheckBrandLibrary() {
         const std::wstring name = locations::kBrandLibrary;
         if (!HasFile(name)) return;
+        const char* function = locations::kBrandLibraryFunction;
         fw::CPeImageFacts library;
-        if (!fw::ReadPeImageFacts(PathOf(name), library) || !library.isLibrary) {
+        if (!fw::ReadPeImageFacts(PathOf(name), function, library) || !library.isLibrary) {
             m_findings.Warning(name, L"not a Windows library: the launcher cannot load it");
             return;
         }
         fw::CPeImageFacts launcher;
-        if (fw::ReadPeImageFacts(PathOf(locations::kLauncherName), launcher) && launcher.machine != library.machine) {
+        if (fw::ReadPeImageFacts(PathOf(locations::kLauncherName), nullptr, launcher) &&
+            launcher.machine != library.machine) {
             m_findings.Warning(name, L"built for another processor than " + std::wstring(locations::kLauncherName) +
                                          L": the launcher cannot load it");
             return;
         }
-        const char* function = locations::kBrandLibraryFunction;
-        if (std::find(library.exportNames.begin(), library.exportNames.end(), function) == library.exportNames.end()) {
+        if (!library.exportsFunction) {
             m_findings.Warning(name, L"does not export " + std::wstring(function, function + std::strlen(function)) +
                                          L": the launcher does not ask it for the language");
         }
@@ -303,6 +305,10 @@ private:
                 break;
             case staging::EntryFault::Unreadable:
                 m_findings.Error(entryName, L"cannot be read");
+                break;
+            case staging::EntryFault::TooDeep:
+                m_findings.Error(entryName, Format(L"more than %u folders deep: the staging copy stops there",
+                                                   CDirectoryTools::kDeepestFolder));
                 break;
             }
             return true;
