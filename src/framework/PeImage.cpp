@@ -54,15 +54,15 @@ public:
     // bytes and the raw data of the section that holds it, and how many
     // bytes of both follow from there.
     bool OffsetOf(const ImageBytes& image, DWORD rva, size_t& offset, size_t& available) const {
-        const Section* const end = m_sections + m_count;
-        const Section* after = std::upper_bound(
-            m_sections, end, rva, [](DWORD address, const Section& section) { return address < section.virtualAddress; });
+        const auto below = [](DWORD address, const Section& section) { return address < section.virtualAddress; };
+        const Section* after = std::upper_bound(m_sections, m_sections + m_count, rva, below);
         if (after == m_sections) return false;
         const Section& section = *(after - 1);
         const DWORD into = rva - section.virtualAddress;
         const DWORD extent = section.virtualSize ? std::min(section.virtualSize, section.rawSize) : section.rawSize;
-        offset = static_cast<size_t>(section.rawOffset) + into;
-        if (into >= extent || offset >= image.Size()) return false;
+        const unsigned long long at = static_cast<unsigned long long>(section.rawOffset) + into;
+        if (into >= extent || at >= image.Size()) return false;
+        offset = static_cast<size_t>(at);
         available = std::min<size_t>(extent - into, image.Size() - offset);
         return true;
     }

@@ -1,7 +1,8 @@
 // MediumCheck.exe [FOLDER]: checks the installation medium whose root is
 // FOLDER (the current directory when none is given) against the launcher's
 // rules, prints one line per finding and a summary, and exits with 0 (no
-// error), 1 (errors) or 2 (the folder cannot be checked).
+// error), 1 (errors) or 2 (the folder cannot be checked, or something
+// stopped the check).
 #include <windows.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "framework/Console.h"
+#include "framework/Failure.h"
 #include "framework/FileError.h"
 #include "framework/FolderAccess.h"
 #include "framework/Library.h"
@@ -37,6 +39,8 @@ void ReportStop(const std::wstring& reason) {
 std::wstring ReasonOfCurrentException() {
     try {
         throw;
+    } catch (const fw::CFailure& failure) {
+        return fw::FailureLine(failure);
     } catch (const fw::CFileError& error) {
         return fw::Format(L"%s: error %lu", error.FileName().c_str(), error.OsError());
     } catch (const std::bad_alloc&) {
