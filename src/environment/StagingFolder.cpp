@@ -30,6 +30,7 @@ std::wstring EntryRefusal(const fw::CHeldFolder& folder) {
     ForEachRefusedEntry(folder, [&](const RefusedEntry& entry) {
         const wchar_t* what = entry.fault == EntryFault::Link       ? L"reparse point at "
                               : entry.fault == EntryFault::HardLink ? L"hard link at "
+                              : entry.fault == EntryFault::TooDeep  ? L"too deep at "
                                                                     : L"cannot read ";
         refusal = what + entry.path;
         return false;
@@ -37,22 +38,18 @@ std::wstring EntryRefusal(const fw::CHeldFolder& folder) {
     return refusal;
 }
 
-}  // namespace
-
-std::wstring LocalLauncherFolder() {
-    const std::wstring programData = fw::ProgramDataFolder();
-    return programData.empty() ? std::wstring() : programData + locations::kLocalLauncherSubfolder;
-}
-
-bool ForEachRefusedEntry(const fw::CHeldFolder& folder, const std::function<bool(const RefusedEntry&)>& refused) {
+// ForEachRefusedEntry below `folder`, `depth` levels below where it began.
+bool ForEachRefusedEntryAt(const fw::CHeldFolder& folder, unsigned depth,
+                           const std::function<bool(const RefusedEntry&)>& refused) {
     return folder.ForEachEntry([&](const fw::CDirectoryEntry& entry) {
         const std::wstring path = folder.PathOf(entry.name);
         if (entry.IsReparsePoint()) return refused({path, EntryFault::Link});
         if (entry.IsDirectory()) {
+            if (depth == CDirectoryTools::kDeepestFolder) return refused({path, EntryFault::TooDeep});
             // Held as itself before it is looked into: a link that the
             // listing missed shows through its handle or its name.
             const fw::CHeldFolder inner = folder.Folder(entry.name, entry.attributes);
-            if (inner.IsHeld()) return ForEachRefusedEntry(inner, refused);
+            if (inner.IsHeld()) return ForEachRefusedEntryAt(inner, depth + 1, refused);
             return refused({path, inner.Error() == fw::kLinkMet ? EntryFault::Link : EntryFault::Unreadable});
         }
         const fw::UniqueFileHandle file = folder.Open(entry.name, FILE_READ_ATTRIBUTES,
@@ -66,6 +63,17 @@ bool ForEachRefusedEntry(const fw::CHeldFolder& folder, const std::function<bool
         if (facts.links > 1) return refused({path, EntryFault::HardLink});
         return true;
     });
+}
+
+}  // namespace
+
+std::wstring LocalLauncherFolder() {
+    const std::wstring programData = fw::ProgramDataFolder();
+    return programData.empty() ? std::wstring() : programData + locations::kLocalLauncherSubfolder;
+}
+
+bool ForEachRefusedEntry(const fw::CHeldFolder& folder, const std::function<bool(const RefusedEntry&)>& refused) {
+    return ForEachRefusedEntryAt(folder, 0, refused);
 }
 
 bool ForEachRefusedEntry(const std::wstring& folder, const std::function<bool(const RefusedEntry&)>& refused) {

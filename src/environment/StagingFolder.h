@@ -40,6 +40,7 @@ enum class EntryFault {
     Link,        // a link (any reparse point): never followed, never copied
     HardLink,    // a file with more than one name
     Unreadable,  // a file whose facts cannot be read
+    TooDeep,     // a folder deeper than the walks go (CDirectoryTools::kDeepestFolder)
 };
 struct RefusedEntry {
     std::wstring path;

@@ -2,6 +2,8 @@
 
 #include <softpub.h>
 
+#include "framework/Library.h"
+
 namespace fw {
 
 SignatureStatus SignatureStatusOf(LONG result) {
@@ -30,8 +32,18 @@ CSignatureCheck VerifyFileSignature(const std::wstring& path) {
     file.pcwszFilePath = path.c_str();
     WINTRUST_DATA request = SignatureRequest(file);
     GUID policy = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+    // The trust provider is no known DLL: imported, it would be looked for
+    // beside the program first. It is loaded from the system folder alone.
+    using VerifyFunction = LONG(WINAPI*)(HWND, GUID*, LPVOID);
+    CLibrary provider;
+    provider.LoadFromSystemFolder(L"wintrust.dll");
+    const auto verify = provider.Function<VerifyFunction>("WinVerifyTrust");
+    if (!verify) {
+        const LONG result = HRESULT_FROM_WIN32(::GetLastError());
+        return {SignatureStatus::NotTrusted, result};
+    }
     // No window: the provider may show nothing.
-    const LONG result = ::WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &policy, &request);
+    const LONG result = verify(static_cast<HWND>(INVALID_HANDLE_VALUE), &policy, &request);
     return {SignatureStatusOf(result), result};
 }
 

@@ -11,6 +11,30 @@ namespace {
 // What separates arguments.
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
+// Where the argument that starts at `at` ends, by the system's rules: at the
+// first blank outside quotes, or at the end. A quote after an even number of
+// backslashes opens or closes quotes; in a run of quotes, every third one is
+// a quote of the argument and leaves the quotes, and a run that ends after
+// its second one leaves them too.
+size_t ArgumentEnd(const std::wstring& text, size_t at) {
+    unsigned quotes = 0;
+    size_t backslashes = 0;
+    while (at < text.size() && !(IsBlank(text[at]) && quotes == 0)) {
+        const wchar_t c = text[at++];
+        if (c != L'"') {
+            backslashes = c == L'\\' ? backslashes + 1 : 0;
+            continue;
+        }
+        if (backslashes % 2 == 0) ++quotes;
+        backslashes = 0;
+        for (; at < text.size() && text[at] == L'"'; ++at) {
+            if (++quotes == 3) quotes = 0;
+        }
+        if (quotes == 2) quotes = 0;
+    }
+    return at;
+}
+
 }  // namespace
 
 std::vector<std::wstring> SplitArguments(const std::wstring& text) {
@@ -28,17 +52,12 @@ std::vector<std::wstring> SplitArguments(const std::wstring& text) {
 }
 
 std::wstring TextAfterArguments(const std::wstring& text, size_t count) {
-    std::vector<std::wstring> wanted = SplitArguments(text);
-    if (count > wanted.size()) return std::wstring();
-    wanted.resize(count);
-    for (size_t end = 0; end <= text.size(); ++end) {
-        const bool atBoundary = end == 0 || end == text.size() || IsBlank(text[end]);
-        if (!atBoundary) continue;
-        if (SplitArguments(text.substr(0, end)) != wanted) continue;
-        while (end < text.size() && IsBlank(text[end])) ++end;
-        return text.substr(end);
+    size_t at = 0;
+    for (size_t passed = 0;; ++passed) {
+        while (at < text.size() && IsBlank(text[at])) ++at;
+        if (passed == count || at == text.size()) return text.substr(at);
+        at = ArgumentEnd(text, at);
     }
-    return std::wstring();
 }
 
 }  // namespace fw

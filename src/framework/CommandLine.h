@@ -13,8 +13,7 @@ std::vector<std::wstring> SplitArguments(const std::wstring& text);
 
 // What follows the first `count` arguments of `text`, from its first
 // non-blank character on, exactly as written. It is found by the same
-// rules: the shortest start of `text` that ends at a blank (or at the end)
-// and splits into exactly those arguments. Empty when nothing follows them.
+// rules, in one pass over `text`. Empty when nothing follows them.
 std::wstring TextAfterArguments(const std::wstring& text, size_t count);
 
 }  // namespace fw

@@ -12,10 +12,9 @@ class CLibrary {
 public:
     // Loads the library from the program's own folder or from the system
     // folder, in that order; never from PATH or the current directory.
-    bool Load(const wchar_t* name) {
-        m_module.Reset(::LoadLibraryExW(name, nullptr, kSearchFolders));
-        return m_module.IsValid();
-    }
+    bool Load(const wchar_t* name) { return LoadFrom(name, kSearchFolders); }
+    // Loads a library of the system from the system folder alone.
+    bool LoadFromSystemFolder(const wchar_t* name) { return LoadFrom(name, LOAD_LIBRARY_SEARCH_SYSTEM32); }
     // The exported function `name` as a pointer of type F, or null.
     template <typename F>
     F Function(const char* name) const {
@@ -24,6 +23,11 @@ public:
     }
 
 private:
+    bool LoadFrom(const wchar_t* name, DWORD folders) {
+        m_module.Reset(::LoadLibraryExW(name, nullptr, folders));
+        return m_module.IsValid();
+    }
+
     static constexpr DWORD kSearchFolders = LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32;
 
     UniqueModule m_module;

@@ -43,6 +43,14 @@ fw::CFailure FolderFailure(const wchar_t* operation, const CHeldFolder& folder) 
     return fw::CFailure::System(operation, folder.Path(), folder.Error());
 }
 
+// Whether a walk may go into a folder `depth` levels below the one it began
+// in; when it may not, the last error says so.
+bool WithinReach(unsigned depth) {
+    if (depth <= CDirectoryTools::kDeepestFolder) return true;
+    ::SetLastError(CDirectoryTools::kTooDeep);
+    return false;
+}
+
 bool Stop(fw::CFailure& failure, fw::CFailure why) {
     failure = std::move(why);
     return false;
@@ -96,17 +104,20 @@ bool CopyFileInto(HANDLE source, const CHeldFolder& folder, const std::wstring& 
            SetBasicInfo(copy.Handle(), original.FileAttributes & kCopiedAttributes, original.LastWriteTime);
 }
 
-bool CopyEntries(const CHeldFolder& from, const CHeldFolder& to, std::vector<char>& buffer, fw::CFailure& failure) {
+// Copies what `from`, `depth` levels below the copy's source, holds into `to`.
+bool CopyEntries(const CHeldFolder& from, const CHeldFolder& to, unsigned depth, std::vector<char>& buffer,
+                 fw::CFailure& failure) {
     const bool copied = from.ForEachEntry([&](const fw::CDirectoryEntry& entry) {
         const std::wstring source = from.PathOf(entry.name);
         if (entry.IsReparsePoint()) return Stop(failure, LinkMet(source));
         if (entry.IsDirectory()) {
+            if (!WithinReach(depth + 1)) return Stop(failure, fw::CFailure::System(L"copy", source, ::GetLastError()));
             fw::Trace(L"Copying %s in %s ...", source.c_str(), to.PathOf(entry.name).c_str());
             const CHeldFolder sourceFolder = from.Folder(entry.name, entry.attributes);
             if (!sourceFolder.IsHeld()) return Stop(failure, FolderFailure(L"copy", sourceFolder));
             const CHeldFolder targetFolder = to.Folder(entry.name, std::nullopt, 0, true);
             if (!targetFolder.IsHeld()) return Stop(failure, FolderFailure(L"create folder", targetFolder));
-            return CopyEntries(sourceFolder, targetFolder, buffer, failure);
+            return CopyEntries(sourceFolder, targetFolder, depth + 1, buffer, failure);
         }
         const fw::UniqueFileHandle file =
             from.Open(entry.name, GENERIC_READ, FILE_SHARE_READ, FILE_OPEN, FILE_NON_DIRECTORY_FILE);
@@ -148,7 +159,7 @@ bool CopyFolder(const std::wstring& source, const std::wstring& targetPath, cons
             return Stop(failure, FolderFailure(L"copy", from));
         }
         std::vector<char> buffer(kCopyBufferBytes);
-        return CopyEntries(from, *target, buffer, failure);
+        return CopyEntries(from, *target, 0, buffer, failure);
     } catch (const std::exception&) {
         return Stop(failure, fw::CFailure::System(L"copy (out of memory)", source, ERROR_NOT_ENOUGH_MEMORY));
     } catch (const fw::CFileError& error) {
@@ -175,11 +186,14 @@ bool DeleteFileIn(const CHeldFolder& folder, const std::wstring& name, bool clea
     return fw::RemoveWhenClosed(file.Get());
 }
 
-// Removes the entry `name` of `folder` with everything below it; `listed`
-// is what the listing (or its name) said of it. A link goes as itself.
-bool RemoveEntryTree(const CHeldFolder& folder, const std::wstring& name, DWORD listed, bool clearReadOnly) {
+// Removes the entry `name` of `folder`, `depth` levels below where the
+// removal began, with everything below it; `listed` is what the listing (or
+// its name) said of it. A link goes as itself.
+bool RemoveEntryTree(const CHeldFolder& folder, const std::wstring& name, DWORD listed, bool clearReadOnly,
+                     unsigned depth) {
     if (IsLink(listed)) return folder.RemoveEntry(name);
     if (!(listed & FILE_ATTRIBUTE_DIRECTORY)) return DeleteFileIn(folder, name, clearReadOnly);
+    if (!WithinReach(depth)) return false;
     const CHeldFolder inner = folder.Folder(name, listed, DELETE);
     if (inner.Error() == fw::kLinkMet) return folder.RemoveEntry(name);
     if (!inner.IsHeld()) {
@@ -188,7 +202,7 @@ bool RemoveEntryTree(const CHeldFolder& folder, const std::wstring& name, DWORD 
     }
     // The folder goes once its handle is let go, after its listing.
     return inner.ForEachEntry([&](const fw::CDirectoryEntry& entry) {
-        return RemoveEntryTree(inner, entry.name, entry.attributes, clearReadOnly);
+        return RemoveEntryTree(inner, entry.name, entry.attributes, clearReadOnly, depth + 1);
     }) && inner.RemoveWhenReleased();
 }
 
@@ -197,7 +211,7 @@ bool RemoveEntryTree(const CHeldFolder& folder, const std::wstring& name, DWORD 
 bool RemoveTreeAt(const std::wstring& path, DWORD listed, bool clearReadOnly) {
     try {
         const CHeldFolder parent = CHeldFolder::Following(fw::FolderOf(path));
-        return RemoveEntryTree(parent, fw::BaseName(path), listed, clearReadOnly);
+        return RemoveEntryTree(parent, fw::BaseName(path), listed, clearReadOnly, 0);
     } catch (const std::exception&) {
         return false;
     } catch (const fw::CFileError&) {
@@ -205,12 +219,14 @@ bool RemoveTreeAt(const std::wstring& path, DWORD listed, bool clearReadOnly) {
     }
 }
 
-void ArchiveEntries(const CHeldFolder& folder) {
+// Archives the files below `folder`, `depth` levels below where it began.
+void ArchiveEntries(const CHeldFolder& folder, unsigned depth) {
     folder.ForEachEntry([&](const fw::CDirectoryEntry& entry) {
         if (entry.IsReparsePoint()) return true;  // neither the link nor its target is changed
         if (entry.IsDirectory()) {
+            if (!WithinReach(depth + 1)) return true;
             const CHeldFolder inner = folder.Folder(entry.name, entry.attributes);
-            if (inner.IsHeld()) ArchiveEntries(inner);
+            if (inner.IsHeld()) ArchiveEntries(inner, depth + 1);
             return true;
         }
         const fw::UniqueFileHandle file = folder.OpenToChange(entry.name, 0);
@@ -292,10 +308,10 @@ bool CDirectoryTools::RemovePath(const std::wstring& path) {
 
 void CDirectoryTools::ArchiveTree(const std::wstring& directory) {
     const CHeldFolder folder = CHeldFolder::Itself(directory);
-    if (folder.IsHeld()) ArchiveEntries(folder);
+    if (folder.IsHeld()) ArchiveEntries(folder, 0);
 }
 
-void CDirectoryTools::ArchiveTree(const CHeldFolder& directory) { ArchiveEntries(directory); }
+void CDirectoryTools::ArchiveTree(const CHeldFolder& directory) { ArchiveEntries(directory, 0); }
 
 bool CDirectoryTools::CopyOneFile(const std::wstring& source, const std::wstring& target) {
     // The target's folder and the source are taken as they stand.

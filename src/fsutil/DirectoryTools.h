@@ -3,8 +3,11 @@
 // walk holds each folder open as itself while it works in it (see
 // framework/HeldFolder.h) and reaches each entry through that folder's
 // handle. A link (junction, symbolic link, any reparse point) is an entry of
-// its own: no operation descends into it or touches its target.
+// its own: no operation descends into it or touches its target. No walk
+// goes deeper than kDeepestFolder folders below the folder it is given.
 #pragma once
+
+#include <windows.h>
 
 #include <string>
 
@@ -14,6 +17,14 @@
 
 class CDirectoryTools {
 public:
+    // How many folders below the one it is given a walk goes down at most:
+    // far beyond any real tree, and near enough that a tree someone made
+    // deeper is no burden. A deeper folder is a failure of the walk, with
+    // kTooDeep (the system's error for a path beyond what it takes: "The
+    // filename or extension is too long").
+    static constexpr unsigned kDeepestFolder = 64;
+    static constexpr DWORD kTooDeep = ERROR_FILENAME_EXCED_RANGE;
+
     CDirectoryTools() = default;
     virtual ~CDirectoryTools() = default;
 
@@ -21,17 +32,18 @@ public:
     // its missing parents first. Existing files are replaced by new ones
     // (never written through: other names of a hard link keep their
     // content), files that the source does not have stay. Stops at the first
-    // entry that fails and keeps what was copied so far. Logs one line per
-    // directory copied. A link, as the source, below it or in the target, is
-    // not copied through: the copy stops there.
+    // entry that fails (a folder too deep among them) and keeps what was
+    // copied so far. Logs one line per directory copied. A link, as the
+    // source, below it or in the target, is not copied through: the copy
+    // stops there.
     bool CopyTree(const std::wstring& source, const std::wstring& target);
     // The same, telling in `failure` what stopped the copy when it stopped.
     bool CopyTree(const std::wstring& source, const std::wstring& target, fw::CFailure& failure);
     // The same into a folder the caller holds; its path names it in the log.
     bool CopyTree(const std::wstring& source, const fw::CHeldFolder& target, fw::CFailure& failure);
     // Removes `directory` with everything below it; stops at the first entry
-    // that cannot be removed (a read-only file, for one). A link is removed
-    // as itself.
+    // that cannot be removed (a read-only file, for one, or a folder too
+    // deep). A link is removed as itself.
     bool DeleteTree(const std::wstring& directory);
     // The text after the last backslash; the whole path when there is none.
     std::wstring LastComponent(const std::wstring& path) const;
@@ -42,7 +54,7 @@ public:
     // Gives every file below `directory` the archive attribute alone (which
     // clears read-only, hidden and system); directories and links keep
     // theirs, and so does a file with more than one name (a hard link, whose
-    // other names may lie anywhere).
+    // other names may lie anywhere), and so do files in folders too deep.
     static void ArchiveTree(const std::wstring& directory);
     static void ArchiveTree(const fw::CHeldFolder& directory);
     // Removes whatever stands at `path`: a link as itself, a file or a folder

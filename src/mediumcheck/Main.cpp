@@ -2,17 +2,23 @@
 // whose root is FOLDER (the current directory when none is given) against
 // the launcher's rules, prints one line per finding and a summary, writes the
 // same findings to FILE as a SARIF log when asked, and exits with 0 (no
-// error), 1 (errors) or 2 (the folder cannot be checked, or FILE cannot be
-// written).
+// error), 1 (errors) or 2 (the folder cannot be checked, FILE cannot be
+// written, or something stopped the check).
 #include <windows.h>
 
+#include <cstdlib>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "framework/Console.h"
+#include "framework/Failure.h"
+#include "framework/FileError.h"
 #include "framework/FolderAccess.h"
 #include "framework/Library.h"
 #include "framework/SystemError.h"
+#include "framework/Text.h"
 #include "mediumcheck/MediumCheck.h"
 #include "mediumcheck/Options.h"
 #include "mediumcheck/SarifLog.h"
@@ -33,11 +39,41 @@ int Finish(const mediumcheck::CheckRun& run, mediumcheck::CLogFile* log, const f
     return run.exitCode;
 }
 
-}  // namespace
+// The last resort: what stopped the check goes to standard error, and the
+// check ends with 2, as when the folder cannot be checked.
+void ReportStop(const std::wstring& reason) {
+    fw::CConsoleStream(STD_ERROR_HANDLE).WriteLine(L"error: the check stopped: " + reason);
+}
 
-int wmain(int argc, wchar_t** argv) {
-    // Whatever the system loads for us comes from its own folder.
-    fw::RestrictLibrarySearchToSystemFolder();
+std::wstring ReasonOfCurrentException() {
+    try {
+        throw;
+    } catch (const fw::CFailure& failure) {
+        return fw::FailureLine(failure);
+    } catch (const fw::CFileError& error) {
+        return fw::Format(L"%s: error %lu", error.FileName().c_str(), error.OsError());
+    } catch (const std::bad_alloc&) {
+        return L"out of memory";
+    } catch (const std::exception& error) {
+        return fw::FromUtf8(error.what()).value_or(L"an exception");
+    } catch (...) {
+        return L"an exception";
+    }
+}
+
+[[noreturn]] void ReportTermination() {
+    ReportStop(std::current_exception() ? ReasonOfCurrentException() : L"terminated");
+    ::TerminateProcess(::GetCurrentProcess(), mediumcheck::kExitNotChecked);
+    std::abort();
+}
+
+LONG WINAPI ReportFault(EXCEPTION_POINTERS* fault) {
+    ReportStop(fw::Format(L"exception 0x%08lX", fault->ExceptionRecord->ExceptionCode));
+    ::TerminateProcess(::GetCurrentProcess(), mediumcheck::kExitNotChecked);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+int CheckAsAsked(int argc, wchar_t** argv) {
     const fw::CConsoleStream output(STD_OUTPUT_HANDLE);
     const fw::CConsoleStream errors(STD_ERROR_HANDLE);
     const mediumcheck::CheckOptions options =
@@ -76,4 +112,20 @@ int wmain(int argc, wchar_t** argv) {
     const int exitCode =
         findings.Count(mediumcheck::Severity::Error) > 0 ? mediumcheck::kExitErrors : mediumcheck::kExitNoErrors;
     return Finish({mediumcheck::MediumRoot(folder), &findings, L"", exitCode}, log, errors);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    // Whatever the system loads for us comes from its own folder.
+    fw::RestrictLibrarySearchToSystemFolder();
+    // No failure ends the check unreported.
+    ::SetUnhandledExceptionFilter(ReportFault);
+    std::set_terminate(ReportTermination);
+    try {
+        return CheckAsAsked(argc, argv);
+    } catch (...) {
+        ReportStop(ReasonOfCurrentException());
+        return mediumcheck::kExitNotChecked;
+    }
 }

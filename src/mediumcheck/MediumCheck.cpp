@@ -19,6 +19,7 @@
 #include "framework/SystemError.h"
 #include "framework/Text.h"
 #include "framework/TextFile.h"
+#include "fsutil/DirectoryTools.h"
 #include "language/LanguageList.h"
 #include "launch/ConfirmationText.h"
 
@@ -253,18 +254,19 @@ private:
     void CheckBrandLibrary() {
         const std::wstring name = locations::kBrandLibrary;
         if (!HasFile(name)) return;
+        const char* function = locations::kBrandLibraryFunction;
         fw::CPeImageFacts library;
-        if (!fw::ReadPeImageFacts(PathOf(name), library) || !library.isLibrary) {
+        if (!fw::ReadPeImageFacts(PathOf(name), function, library) || !library.isLibrary) {
             m_findings.Add(RuleKind::BrandLibraryIsNoLibrary, name);
             return;
         }
         fw::CPeImageFacts launcher;
-        if (fw::ReadPeImageFacts(PathOf(locations::kLauncherName), launcher) && launcher.machine != library.machine) {
+        if (fw::ReadPeImageFacts(PathOf(locations::kLauncherName), nullptr, launcher) &&
+            launcher.machine != library.machine) {
             m_findings.Add(RuleKind::BrandLibraryOfAnotherProcessor, name, {locations::kLauncherName});
             return;
         }
-        const char* function = locations::kBrandLibraryFunction;
-        if (std::find(library.exportNames.begin(), library.exportNames.end(), function) == library.exportNames.end()) {
+        if (!library.exportsFunction) {
             m_findings.Add(RuleKind::BrandLibraryWithoutGetLang, name,
                            {std::wstring(function, function + std::strlen(function))});
         }
@@ -296,6 +298,10 @@ private:
                 break;
             case staging::EntryFault::Unreadable:
                 m_findings.Add(RuleKind::StagingEntryUnreadable, entryName);
+                break;
+            case staging::EntryFault::TooDeep:
+                m_findings.Add(RuleKind::StagingTooDeep, entryName,
+                               {Number(CDirectoryTools::kDeepestFolder)});
                 break;
             }
             return true;

@@ -105,6 +105,10 @@ constexpr Rule kRules[] = {
     {K::StagingFolderEmpty, L"MC1504", L"StagingFolderEmpty", kWarning,
      L"empty: the launcher still stages it for the next start", L"sl_dll is empty.",
      L"The launcher stages an empty sl_dll all the same, for its next start, which then has nothing to move."},
+    {K::StagingTooDeep, L"MC1505", L"StagingTooDeep", kError,
+     L"more than {0} folders deep: the staging copy stops there", L"sl_dll holds folders nested too deep.",
+     L"The launcher copies, checks and removes folders only to a fixed depth: its copy of sl_dll fails at a "
+     L"folder nested deeper."},
 };
 
 constexpr bool InKindOrder() {
@@ -115,7 +119,7 @@ constexpr bool InKindOrder() {
     return true;
 }
 static_assert(InKindOrder(), "the rule table follows the order of RuleKind");
-static_assert(std::size(kRules) == static_cast<size_t>(RuleKind::StagingFolderEmpty) + 1, "a row for every rule");
+static_assert(std::size(kRules) == static_cast<size_t>(RuleKind::StagingTooDeep) + 1, "a row for every rule");
 
 }  // namespace
 

@@ -36,6 +36,7 @@ enum class RuleKind {
     StagingHardLink,
     StagingEntryUnreadable,
     StagingFolderEmpty,
+    StagingTooDeep,
 };
 
 struct Rule {

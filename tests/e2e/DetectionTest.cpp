@@ -914,6 +914,79 @@ TEST_F(DetectionStaging, FolderThatCannotBeMadeFreshRegistersNothing) {
     EXPECT_EQ(ReadFileBytes(L"C:\\sl_dll\\held.dll"), "held");
 }
 
+// A tree of folders 20,000 deep: in C:\sl_dll before the run (any user may
+// make it there) or in the medium's sl_dll. The walks go 64 folders down at
+// most: the staging fails as any other, with error 206 (a path too long),
+// registers nothing and leaves no copy, and the installer gets its language.
+struct DeepTreeCase {
+    const char* name;
+    const wchar_t* top;  // where the tree is made
+    // The log's lines between the installation code and the language.
+    std::vector<std::string> (*stagingLines)();
+};
+void PrintTo(const DeepTreeCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr size_t kDeepestFolder = 64;
+
+std::string Below(const std::string& top, size_t depth) {
+    std::string path = top;
+    for (size_t level = 0; level < depth; ++level) path += "\\d";
+    return path;
+}
+
+const DeepTreeCase kDeepTreeCases[] = {
+    {"InStagingFolderBeforeTheRun", kStagingFolder,
+     [] {
+         return std::vector<std::string>{"Could not stage sl_dll: C:\\sl_dll could not be made fresh.",
+                                         "Failed: make fresh C:\\sl_dll: error 206."};
+     }},
+    {"OnTheMedium", L"E:\\sl_dll",
+     [] {
+         std::vector<std::string> lines;
+         for (size_t depth = 0; depth <= kDeepestFolder; ++depth) {
+             lines.push_back("Copying " + Below("E:\\sl_dll", depth) + " in " + Below("C:\\sl_dll", depth) + " ...");
+         }
+         lines.push_back("Could not stage sl_dll: the copy into C:\\sl_dll failed.");
+         lines.push_back("Failed: copy " + Below("E:\\sl_dll", kDeepestFolder + 1) + ": error 206.");
+         return lines;
+     }},
+};
+
+class DetectionDeepTree : public DetectionStaging, public ::testing::WithParamInterface<DeepTreeCase> {
+protected:
+    void TearDown() override {
+        m_launcher.reset();
+        EXPECT_TRUE(testing_support::RemoveDeepFolders(GetParam().top)) << "the deep tree stays";
+        DetectionStaging::TearDown();
+    }
+};
+
+TEST_P(DetectionDeepTree, FailsTheStagingAndTheInstallerGetsItsLanguage) {
+    const DeepTreeCase& c = GetParam();
+    const bool onTheMedium = std::wstring(c.top) != kStagingFolder;
+    if (!onTheMedium) LayOutSlDll(e2e::kMediumRoot);
+    ASSERT_TRUE(testing_support::MakeDeepFolders(c.top, testing_support::kDeepTree));
+    e2e::MediumLayout layout;
+    layout.langs = kFiveLanguages;
+    Start(layout, "it_IT", L"/quiet /lang=1040");
+    ExpectExitCode(ERROR_SUCCESS);
+    const auto record = e2e::WaitForInstallerRecord(e2e::kMediumRoot);
+    ASSERT_TRUE(record) << "the installer did not run";
+    EXPECT_EQ(record->commandLine, L"E:\\data1.exe /l1040");
+    std::vector<std::string> expected = {kBrandLine, "Installazione :60"};
+    for (const std::string& line : c.stagingLines()) expected.push_back(line);
+    expected.insert(expected.end(), {"Language 1040 from the command line.", "Running E:\\data1.exe /l1040 in  E:",
+                                     e2e::kWaitingLine, "Exit code 0."});
+    ExpectLog(expected);
+    EXPECT_FALSE(RunOnceValue().exists) << "a staging run was registered";
+    if (onTheMedium) {
+        EXPECT_FALSE(PathExists(kStagingFolder)) << "the incomplete copy stays";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DetectionDeepTree, ::testing::ValuesIn(kDeepTreeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // --- Links below the installation root ---------------------------------------------
 
 // Where the root grants every user Modify (a root directly below C:), a

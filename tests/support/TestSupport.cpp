@@ -197,6 +197,45 @@ bool RemoveTreeForce(const std::wstring& path) {
     return ::RemoveDirectoryW(path.c_str()) != FALSE;
 }
 
+namespace {
+
+constexpr wchar_t kDeepFolderName[] = L"\\d";
+
+fw::UniqueFileHandle FolderToMove(const std::wstring& path) {
+    return fw::UniqueFileHandle(::CreateFileW(path.c_str(), DELETE | SYNCHRONIZE,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+// Renames the folder at `path` to the full path `target`.
+bool MoveFolder(const std::wstring& path, const std::wstring& target) {
+    const fw::UniqueFileHandle folder = FolderToMove(path);
+    const std::wstring name = L"\\??\\" + target;
+    std::vector<BYTE> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = FALSE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::copy(name.begin(), name.end(), rename->FileName);
+    return folder &&
+           ::SetFileInformationByHandle(folder.Get(), FileRenameInfo, rename, static_cast<DWORD>(buffer.size()));
+}
+
+}  // namespace
+
+bool MakeDeepFolders(const std::wstring& top, size_t depth) {
+    // From the bottom up: a new folder beside the chain made so far takes it
+    // as its "d", and the two names take turns.
+    const std::wstring names[] = {top, top + L"~"};
+    MakeFolders(top);
+    for (size_t level = 0; level < depth; ++level) {
+        const std::wstring& chain = names[level % 2];
+        const std::wstring& above = names[(level + 1) % 2];
+        if (!::CreateDirectoryW(above.c_str(), nullptr) || !MoveFolder(chain, above + kDeepFolderName)) return false;
+    }
+    return depth % 2 == 0 || MoveFolder(names[1], top);
+}
+
 void MakeFolders(const std::wstring& path) {
     for (size_t at = path.find(L'\\', 3); at != std::wstring::npos; at = path.find(L'\\', at + 1)) {
         ::CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
@@ -411,8 +450,8 @@ fw::UniqueKernelHandle LaunchProgram(const std::wstring& program, std::wstring c
     return fw::UniqueKernelHandle(process.hProcess);
 }
 
-bool WaitUntilTrue(const std::function<bool()>& condition) {
-    for (int tries = 0; tries < 100; ++tries) {
+bool WaitUntilTrue(const std::function<bool()>& condition, int tries = 100) {
+    for (; tries > 0; --tries) {
         if (condition()) return true;
         ::Sleep(100);
     }
@@ -453,6 +492,14 @@ bool MakeUnixDirectoryLink(const std::wstring& link, const std::wstring& target)
                const DWORD attributes = ::GetFileAttributesW(link.c_str());
                return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
            });
+}
+
+bool RemoveDeepFolders(const std::wstring& top) {
+    // The Unix tool goes down through each folder's own descriptor, as deep
+    // as the tree goes (moving each folder up from the Windows side takes a
+    // minute for 20,000 of them); it may take a minute on a busy machine.
+    return !PathExists(top) || (StartUnixTool("/bin/rm", {"-rf", UnixPathOf(top)}) &&
+                                WaitUntilTrue([&] { return !PathExists(top); }, 600));
 }
 
 bool RemoveUnixLink(const std::wstring& link) {

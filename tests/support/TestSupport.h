@@ -264,6 +264,8 @@ std::vector<std::string> CrLfLines(const std::string& text);
 bool MakeUnixDirectoryLink(const std::wstring& link, const std::wstring& target);
 // Removes such a link as itself (Wine's own calls would act on its target).
 bool RemoveUnixLink(const std::wstring& link);
+// Removes the tree at `top`, however deep; waits a minute at most.
+bool RemoveDeepFolders(const std::wstring& top);
 // A folder whose DACL, as Wine reads it, lets everyone write (mode 0777).
 bool LetEveryoneWrite(const std::wstring& folder);
 
@@ -275,6 +277,12 @@ std::wstring TempLogPath();
 
 // Removes a tree whatever its attributes; true when nothing is left.
 bool RemoveTreeForce(const std::wstring& path);
+// A chain of `depth` folders named "d" below the new folder `top`, made
+// from the bottom up so that no path grows with the depth (Wine's Unix side
+// takes no path of more than about 4,096 characters).
+bool MakeDeepFolders(const std::wstring& top, size_t depth);
+// A depth at which walks that went down one call per folder ran out of stack.
+constexpr size_t kDeepTree = 20000;
 // Creates every missing folder of a path.
 void MakeFolders(const std::wstring& path);
 // Writes bytes to a file, creating its folders.

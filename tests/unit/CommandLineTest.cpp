@@ -57,4 +57,34 @@ TEST(CommandLine, TextAfterArgumentsIsTheRestExactlyAsWritten) {
     }
 }
 
+// Wherever it is cut, the text is cut where the system ends an argument:
+// what comes before splits into the arguments passed, what follows into
+// the others. Quotes, runs of quotes and backslashes decide where that is.
+TEST(CommandLine, TextAfterArgumentsEndsWhereTheSystemEndsAnArgument) {
+    const wchar_t* const texts[] = {
+        L"a \"b c\" d",
+        L"\"a\"\"b c\" d",
+        L"\"a\"\"\"b c\" d e",
+        L"\"\"\"a b\"\"\" c",
+        L"\"\" \"\"\"\" x",
+        L"a\\\\\"b c\" d",
+        L"a\\\\\\\"b c\" d",
+        L"a\\\\ b \\\\\"\" c",
+        L"\\\"\" \"x \\\\\" y",
+        L"\"unclosed a b",
+        L"\t/q\t--\t\"x y\"",
+    };
+    for (const wchar_t* text : texts) {
+        const Arguments all = fw::SplitArguments(text);
+        for (size_t count = 0; count <= all.size(); ++count) {
+            const std::wstring rest = fw::TextAfterArguments(text, count);
+            const std::wstring before = std::wstring(text).substr(0, wcslen(text) - rest.size());
+            EXPECT_EQ(fw::SplitArguments(before), Arguments(all.begin(), all.begin() + count))
+                << "[" << Narrow(text) << "] after " << count;
+            EXPECT_EQ(fw::SplitArguments(rest), Arguments(all.begin() + count, all.end()))
+                << "[" << Narrow(text) << "] after " << count;
+        }
+    }
+}
+
 }  // namespace

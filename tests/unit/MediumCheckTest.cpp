@@ -93,10 +93,10 @@ CheckRun RunChecker(const std::wstring& arguments, const std::wstring& directory
 class TestMedium {
 public:
     explicit TestMedium(const std::wstring& name = L"medium-check") : m_folder(name) {}
-    ~TestMedium() { RemoveLinks(); }
+    ~TestMedium() { RemoveUnreachable(); }
 
     void LayOutSound() {
-        RemoveLinks();
+        RemoveUnreachable();
         testing_support::RemoveTreeForce(Path());
         testing_support::MakeFolders(Path());
         ASSERT_TRUE(::CopyFileW(WindowsPathOf(SETUP_EXE).c_str(), At(L"Setup.exe").c_str(), FALSE));
@@ -123,20 +123,31 @@ public:
         ASSERT_TRUE(testing_support::MakeUnixDirectoryLink(At(name), At(L"elsewhere")));
     }
 
+    // A chain of `depth` folders below `name`.
+    void MakeDeep(const std::wstring& name, size_t depth) {
+        m_deep.push_back(At(name));
+        ASSERT_TRUE(testing_support::MakeDeepFolders(At(name), depth));
+    }
+
     // `options` go before the medium's folder.
     CheckRun Check(const std::wstring& options = std::wstring()) const {
         return RunChecker(options + L"\"" + Path() + L"\"");
     }
 
 private:
-    // Links go as themselves first: a removal through them would reach their target.
-    void RemoveLinks() {
+    // What a removal by paths cannot reach goes first: links as themselves
+    // (a removal through them would reach their target), deep chains
+    // through handles.
+    void RemoveUnreachable() {
         for (const std::wstring& link : m_links) testing_support::RemoveUnixLink(link);
         m_links.clear();
+        for (const std::wstring& deep : m_deep) EXPECT_TRUE(testing_support::RemoveDeepFolders(deep));
+        m_deep.clear();
     }
 
     testing_support::SandboxFolder m_folder;
     std::vector<std::wstring> m_links;
+    std::vector<std::wstring> m_deep;
 };
 
 class MediumCheckTest : public ::testing::Test {
@@ -187,6 +198,13 @@ TEST_F(MediumCheckTest, SoundMediumHasNoErrorAndExitsWithZero) {
     const std::vector<std::string> expected = {"warning: Setup.exe: not signed (Authenticode)", "0 errors, 1 warning"};
     EXPECT_EQ(run.lines, expected) << run.Text();
     EXPECT_TRUE(run.program.errors.empty()) << run.program.errors;
+}
+
+// The path of the folder `depth` folders down a chain that MakeDeep made.
+std::string DeepFolders(size_t depth) {
+    std::string path;
+    for (size_t level = 0; level < depth; ++level) path += "\\d";
+    return path;
 }
 
 // The language names come from the system, so the rows are built at run time.
@@ -311,6 +329,10 @@ TEST_F(MediumCheckTest, EachFaultGivesItsLineAndExitCode) {
              testing_support::MakeFolders(m.At(L"sl_dll"));
          },
          0, "warning: sl_dll: empty: the launcher still stages it for the next start", "MC1504"},
+        // 20,000 folders deep: the check stops 64 folders down, as the staging copy does.
+        {"SlDllDeeperThanTheStagingGoes", [](auto& m) { m.MakeDeep(L"sl_dll\\deep", testing_support::kDeepTree); }, 1,
+         "error: sl_dll\\deep" + DeepFolders(64) + ": more than 64 folders deep: the staging copy stops there",
+         "MC1505"},
     };
     // Each run writes a SARIF log too, which leaves the console report as it is.
     const std::wstring logPath = logs / L"medium.sarif";

@@ -106,6 +106,8 @@ TEST_F(StagingFolderTest, FolderTheLauncherMadeIsAccepted) {
 TEST_F(StagingFolderTest, RefusesWhatSomeoneElseCouldHaveFilled) {
     const std::wstring folder = Folder();
     const std::wstring outside = m_sandbox / L"outside";
+    std::wstring deepest;  // 64 folders below sub: 65 below the folder
+    for (int level = 0; level < 64; ++level) deepest += L"\\d";
     const struct {
         const char* name;
         std::function<bool()> spoil;
@@ -127,6 +129,12 @@ TEST_F(StagingFolderTest, RefusesWhatSomeoneElseCouldHaveFilled) {
          },
          L"not a plain folder"},
         {"nothing there", [&] { return testing_support::RemoveTreeForce(folder); }, L"not a plain folder"},
+        {"folders more than 64 deep",
+         [&] {
+             testing_support::MakeFolders(folder + L"\\sub" + deepest);
+             return true;
+         },
+         L"too deep at " + folder + L"\\sub" + deepest},
     };
     for (const auto& c : cases) {
         testing_support::RemoveTreeForce(folder);
