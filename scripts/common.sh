@@ -9,6 +9,9 @@ BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 # The product is the 32-bit build; where the kernel cannot run 32-bit code
 # (no IA-32 emulation), the tests run a 64-bit build of the same sources.
 PRODUCT_TREE="$BUILD_DIR/i686"
+# The Debian 13 system the tests run on a second time (scripts/runtime.sh);
+# root's, never handed to the Wine user.
+CHROOT_DIR="$BUILD_DIR/chroot"
 WINE_USER="${WINE_USER:-setupwine}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 
@@ -21,7 +24,7 @@ is_root() { [ "$(id -u)" -eq 0 ]; }
 
 # Debian packages each command needs.
 BUILD_PACKAGES=(cmake make g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest)
-RUN_PACKAGES=(wine wine32:i386 wine64 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 xvfb xauth locales)
+RUN_PACKAGES=(wine wine32:i386 wine64 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 xvfb xauth xdotool locales)
 DEMO_PACKAGES=(x11-apps imagemagick)
 SIGN_PACKAGES=(osslsigncode openssl)
 BENCH_PACKAGES=(time)
@@ -81,12 +84,12 @@ create_wine_user() {
 
 # Under root, Wine lets a copy overwrite a read-only file, which Windows
 # refuses: Wine runs as an ordinary user. Root creates that user and hands it
-# the build tree; anyone else runs Wine as themselves.
+# the build tree but the chroot; anyone else runs Wine as themselves.
 ensure_wine_user() {
   is_root || return 0
   create_wine_user
   mkdir -p "$BUILD_DIR"
-  chown -R "$WINE_USER": "$BUILD_DIR"
+  find "$BUILD_DIR" -path "$CHROOT_DIR" -prune -o -exec chown -h "$WINE_USER": {} +
   runuser -u "$WINE_USER" -- test -r "$ROOT/CMakeLists.txt" ||
     die "user $WINE_USER cannot read $ROOT; place the checkout where other users can read it"
 }
