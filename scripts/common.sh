@@ -29,10 +29,13 @@ DEMO_PACKAGES=(x11-apps imagemagick)
 SIGN_PACKAGES=(osslsigncode openssl)
 BENCH_PACKAGES=(time)
 
+# Those of the given packages that are not installed; in the system whose
+# package database is $DPKG_ADMINDIR when that is set (a chroot's).
 missing_packages() {
   local p
   for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || printf '%s\n' "$p"
+    dpkg-query ${DPKG_ADMINDIR:+--admindir="$DPKG_ADMINDIR"} -W -f='${Status}' "$p" 2>/dev/null |
+      grep -q 'install ok installed' || printf '%s\n' "$p"
   done
 }
 
@@ -60,14 +63,21 @@ ensure_packages() {
   apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# The test locales that `locale -a` does not list, run through COMMAND
+# (chroot DIR, say) when one is given. Usage: missing_locales [COMMAND...]
+missing_locales() {
+  local have l
+  have="$("$@" locale -a 2>/dev/null | tr '[:upper:]' '[:lower:]' | sed 's/utf-8/utf8/')"
+  for l in "${TEST_LOCALES[@]}"; do
+    grep -qx "$(echo "$l.utf8" | tr '[:upper:]' '[:lower:]')" <<<"$have" || printf '%s\n' "$l"
+  done
+}
+
 # Wine handles non-ASCII file names only under a UTF-8 locale, and takes the
 # system language from the locale: generate the ones the tests use.
 ensure_locales() {
-  local have missing=() l
-  have="$(locale -a 2>/dev/null | tr '[:upper:]' '[:lower:]' | sed 's/utf-8/utf8/')"
-  for l in "${TEST_LOCALES[@]}"; do
-    grep -qx "$(echo "$l.utf8" | tr '[:upper:]' '[:lower:]')" <<<"$have" || missing+=("$l")
-  done
+  local missing l
+  mapfile -t missing < <(missing_locales)
   [ "${#missing[@]}" -eq 0 ] && return 0
   if ! is_root; then
     say "Missing locales: ${missing[*]}. Generate them as root with:"

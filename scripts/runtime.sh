@@ -101,28 +101,26 @@ ensure_chroot() {
     say "Making the Debian 13 chroot $CHROOT_DIR from $mirror (once; it takes several minutes) ..."
     rm -rf --one-file-system "$CHROOT_DIR"
     mkdir -p "$CHROOT_DIR"
-    debootstrap --variant=minbase "$CHROOT_SUITE" "$CHROOT_DIR" "$mirror" >"$BUILD_DIR/debootstrap.log" 2>&1 ||
+    # debootstrap mounts /proc and /sys in the chroot while it works: in a
+    # mount namespace of its own, they go with it however it ends.
+    unshare --mount --propagation private -- \
+      debootstrap --variant=minbase "$CHROOT_SUITE" "$CHROOT_DIR" "$mirror" >"$BUILD_DIR/debootstrap.log" 2>&1 ||
       die "debootstrap failed; see $BUILD_DIR/debootstrap.log"
     touch "$CHROOT_READY"
   fi
-  local missing=() p
-  for p in $(chroot_packages "$arch"); do
-    chroot "$CHROOT_DIR" dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
-      missing+=("$p")
-  done
+  local missing
+  mapfile -t missing < <(DPKG_ADMINDIR="$CHROOT_DIR/var/lib/dpkg" missing_packages $(chroot_packages "$arch"))
   if [ "${#missing[@]}" -gt 0 ]; then
     say "Installing in the chroot: ${missing[*]}"
     [[ " ${missing[*]} " == *:i386* ]] && in_chroot dpkg --add-architecture i386
     cp /etc/resolv.conf "$CHROOT_DIR/etc/resolv.conf"
     in_chroot apt-get update -q >/dev/null
+    # An installation interrupted before finishes first.
+    in_chroot dpkg --configure -a >/dev/null
     in_chroot apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
   fi
-  local have l
-  have="$(chroot "$CHROOT_DIR" locale -a 2>/dev/null | tr '[:upper:]' '[:lower:]' | sed 's/utf-8/utf8/')"
-  for l in "${TEST_LOCALES[@]}"; do
-    grep -qx "$(echo "$l.utf8" | tr '[:upper:]' '[:lower:]')" <<<"$have" ||
-      in_chroot localedef -i "$l" -f UTF-8 "$l.UTF-8"
-  done
+  local l
+  for l in $(missing_locales chroot "$CHROOT_DIR"); do in_chroot localedef -i "$l" -f UTF-8 "$l.UTF-8"; done
   local uid gid
   uid="$(id -u "$WINE_USER")"; gid="$(id -g "$WINE_USER")"
   if [ "$(chroot "$CHROOT_DIR" id -u "$WINE_USER" 2>/dev/null)" != "$uid" ]; then
