@@ -51,21 +51,23 @@ check_chroot_possible() {
     say "  TEST_RUNTIMES=host scripts/test"
     exit 1
   fi
-  ensure_packages debootstrap
+  ensure_packages debootstrap iproute2
 }
 
 # Runs a command inside the chroot with /proc, /dev and the checkout mounted,
 # in a mount namespace of its own; --offline gives it a network of its own
-# too, with no way out, so that its X displays (abstract sockets) never meet
+# too, loopback only, so that its X displays (abstract sockets) never meet
 # the machine's. Usage: in_chroot [--offline] COMMAND [ARGS...]
 in_chroot() {
-  local namespaces=(--mount --propagation private)
-  if [ "$1" = --offline ]; then namespaces+=(--net); shift; fi
+  local namespaces=(--mount --propagation private) offline=0
+  if [ "$1" = --offline ]; then namespaces+=(--net); offline=1; shift; fi
   local binds=("$ROOT")
   case "$BUILD_DIR/" in "$ROOT"/*) ;; *) binds+=("$BUILD_DIR") ;; esac
   unshare "${namespaces[@]}" -- bash -c '
     set -euo pipefail
-    root="$1"; nbinds="$2"; shift 2
+    root="$1"; offline="$2"; nbinds="$3"; shift 3
+    # Loopback only: the tests talk to listeners of their own.
+    [ "$offline" = 1 ] && ip link set lo up
     binds=("${@:1:$nbinds}"); shift "$nbinds"
     mounted=()
     unmount() {
@@ -86,7 +88,7 @@ in_chroot() {
     env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root TERM="${TERM:-dumb}" \
       DEBIAN_FRONTEND=noninteractive WINEDEBUG="${WINEDEBUG:--all}" \
       chroot "$root" "$@"
-  ' in_chroot "$CHROOT_DIR" "${#binds[@]}" "${binds[@]}" "$@"
+  ' in_chroot "$CHROOT_DIR" "$offline" "${#binds[@]}" "${binds[@]}" "$@"
 }
 
 # Makes the chroot when it is missing or half made, then installs what a test
