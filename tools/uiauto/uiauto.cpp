@@ -3,9 +3,9 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
-#include <map>
 #include <cstdlib>
 #include <cwchar>
+#include <map>
 #include <thread>
 
 #include "framework/Handles.h"
