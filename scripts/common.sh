@@ -9,6 +9,9 @@ BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 # The product is the 32-bit build; where the kernel cannot run 32-bit code
 # (no IA-32 emulation), the tests run a 64-bit build of the same sources.
 PRODUCT_TREE="$BUILD_DIR/i686"
+# The Debian 13 system the tests run on a second time (scripts/runtime.sh);
+# root's, never handed to the Wine user.
+CHROOT_DIR="$BUILD_DIR/chroot"
 WINE_USER="${WINE_USER:-setupwine}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 
@@ -21,7 +24,7 @@ is_root() { [ "$(id -u)" -eq 0 ]; }
 
 # Debian packages each command needs.
 BUILD_PACKAGES=(cmake make g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest nlohmann-json3-dev)
-RUN_PACKAGES=(wine wine32:i386 wine64 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 xvfb xauth locales)
+RUN_PACKAGES=(wine wine32:i386 wine64 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 xvfb xauth xdotool locales)
 DEMO_PACKAGES=(x11-apps imagemagick)
 SIGN_PACKAGES=(osslsigncode openssl)
 BENCH_PACKAGES=(time)
@@ -32,10 +35,13 @@ NODE_TOOLS_DIR="$BUILD_DIR/node-tools"
 NODE_PACKAGES=(@microsoft/sarif-multitool@5.7.0 @microsoft/sarif-multitool-linux@5.7.0)
 SARIF_MULTITOOL="$NODE_TOOLS_DIR/node_modules/@microsoft/sarif-multitool"
 
+# Those of the given packages that are not installed; in the system whose
+# package database is $DPKG_ADMINDIR when that is set (a chroot's).
 missing_packages() {
   local p
   for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || printf '%s\n' "$p"
+    dpkg-query ${DPKG_ADMINDIR:+--admindir="$DPKG_ADMINDIR"} -W -f='${Status}' "$p" 2>/dev/null |
+      grep -q 'install ok installed' || printf '%s\n' "$p"
   done
 }
 
@@ -81,14 +87,21 @@ ensure_node_tools() {
     >/dev/null
 }
 
+# The test locales that `locale -a` does not list, run through COMMAND
+# (chroot DIR, say) when one is given. Usage: missing_locales [COMMAND...]
+missing_locales() {
+  local have l
+  have="$("$@" locale -a 2>/dev/null | tr '[:upper:]' '[:lower:]' | sed 's/utf-8/utf8/')"
+  for l in "${TEST_LOCALES[@]}"; do
+    grep -qx "$(echo "$l.utf8" | tr '[:upper:]' '[:lower:]')" <<<"$have" || printf '%s\n' "$l"
+  done
+}
+
 # Wine handles non-ASCII file names only under a UTF-8 locale, and takes the
 # system language from the locale: generate the ones the tests use.
 ensure_locales() {
-  local have missing=() l
-  have="$(locale -a 2>/dev/null | tr '[:upper:]' '[:lower:]' | sed 's/utf-8/utf8/')"
-  for l in "${TEST_LOCALES[@]}"; do
-    grep -qx "$(echo "$l.utf8" | tr '[:upper:]' '[:lower:]')" <<<"$have" || missing+=("$l")
-  done
+  local missing l
+  mapfile -t missing < <(missing_locales)
   [ "${#missing[@]}" -eq 0 ] && return 0
   if ! is_root; then
     say "Missing locales: ${missing[*]}. Generate them as root with:"
@@ -105,12 +118,12 @@ create_wine_user() {
 
 # Under root, Wine lets a copy overwrite a read-only file, which Windows
 # refuses: Wine runs as an ordinary user. Root creates that user and hands it
-# the build tree; anyone else runs Wine as themselves.
+# the build tree but the chroot; anyone else runs Wine as themselves.
 ensure_wine_user() {
   is_root || return 0
   create_wine_user
   mkdir -p "$BUILD_DIR"
-  chown -R "$WINE_USER": "$BUILD_DIR"
+  find "$BUILD_DIR" -path "$CHROOT_DIR" -prune -o -exec chown -h "$WINE_USER": {} +
   runuser -u "$WINE_USER" -- test -r "$ROOT/CMakeLists.txt" ||
     die "user $WINE_USER cannot read $ROOT; place the checkout where other users can read it"
 }

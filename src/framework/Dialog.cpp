@@ -145,10 +145,4 @@ bool IsComboBox(HWND window) {
 
 bool IsKeyDown(int virtualKey) { return ::GetKeyState(virtualKey) < 0; }
 
-bool IsKeyUpWaiting(int virtualKey) {
-    MSG waiting;
-    return ::PeekMessageW(&waiting, nullptr, WM_KEYUP, WM_KEYUP, PM_NOREMOVE) &&
-           waiting.wParam == static_cast<WPARAM>(virtualKey);
-}
-
 }  // namespace fw

@@ -80,8 +80,5 @@ bool IsComboBox(HWND window);
 // its key-down has been taken from the queue (by any modal loop of the
 // thread), its key-up not yet.
 bool IsKeyDown(int virtualKey);
-// True when a key-up of `virtualKey` waits in this thread's queue, not yet
-// taken by any loop. Nothing is removed from the queue.
-bool IsKeyUpWaiting(int virtualKey);
 
 }  // namespace fw

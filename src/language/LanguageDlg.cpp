@@ -179,10 +179,8 @@ void CLanguageDlg::OnClickedOk() {
     std::wstring text = theManager.GetConfirmationMessage(m_wLanguage);
     text = confirmation::FillLanguageName(text, m_cboLanguage.GetLBText(selected));
     const int answer = fw::AppMessageBox(text, MB_YESNO | MB_ICONWARNING);
-    // The box took an Enter key-down, and its key-up is yet to reach the
-    // dialog: the key is still down, or its key-up already waits in the
-    // queue (the key state of some runtimes runs ahead of the queue).
-    m_bEnterUpOfBoxPending = fw::IsKeyDown(VK_RETURN) || fw::IsKeyUpWaiting(VK_RETURN);
+    // The box took an Enter key-down whose key-up is yet to reach the dialog.
+    m_bEnterUpOfBoxPending = fw::IsKeyDown(VK_RETURN);
     if (answer != IDYES) return;
     theManager.SetLanguageOption(m_wLanguage);
     theManager.LaunchSetup();

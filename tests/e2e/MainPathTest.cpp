@@ -500,11 +500,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, MainPathEnterKey, ::testing::ValuesIn(kEnterCase
 
 // --- Declining with the keyboard ----------------------------------------------
 
-class MainPathKeyboard : public LauncherTest {};
+// How Enter goes on "No": pressed and let go at once, or held until the box
+// has gone, so that its key-up reaches the list, which has the focus again.
+struct DeclineCase {
+    const char* name;
+    bool heldUntilTheBoxHasGone;
+};
+void PrintTo(const DeclineCase& c, std::ostream* os) { *os << c.name; }
 
-// Real keystrokes: the question box closes on the key-down of Enter on "No",
-// and the key-up then reaches the list, which has the focus again.
-TEST_F(MainPathKeyboard, TabAndEnterOnNoDeclinesOnce) {
+const DeclineCase kDeclineCases[] = {{"Pressed", false}, {"HeldUntilTheBoxHasGone", true}};
+
+class MainPathKeyboard : public LauncherTest, public ::testing::WithParamInterface<DeclineCase> {};
+
+// Keys typed at the display: the question box closes on the key-down of
+// Enter on "No", and the key-up of that press asks nothing.
+TEST_P(MainPathKeyboard, TabAndEnterOnNoDeclinesOnce) {
     StartFromRoot(kFiveLanguages, "it_IT");
     const HWND dialog = WaitForDialog();
     ASSERT_NE(dialog, nullptr) << "no language dialog; the launcher shows " << WhatItShows();
@@ -517,20 +527,26 @@ TEST_F(MainPathKeyboard, TabAndEnterOnNoDeclinesOnce) {
     ASSERT_TRUE(uiauto::WaitForForeground(box)) << "the question box is not in the foreground";
     ASSERT_TRUE(uiauto::TypeKey(VK_TAB));
     ASSERT_TRUE(uiauto::WaitForFocus(box, IDNO)) << "Tab did not reach No";
-    ASSERT_TRUE(uiauto::TypeKey(VK_RETURN, uiauto::KeyStroke::Down));
-    ASSERT_TRUE(uiauto::WaitForWindowClosed(box)) << "Enter on No did not close the box";
-    ASSERT_TRUE(uiauto::WaitForFocus(dialog, uiauto::kLanguageListId));
-    ASSERT_TRUE(uiauto::TypeKey(VK_RETURN, uiauto::KeyStroke::Up));
+    if (GetParam().heldUntilTheBoxHasGone) {
+        ASSERT_TRUE(uiauto::TypeKey(VK_RETURN, uiauto::KeyStroke::Down));
+        ASSERT_TRUE(uiauto::WaitForWindowClosed(box)) << "Enter on No did not close the box";
+        ASSERT_TRUE(uiauto::WaitForFocus(dialog, uiauto::kLanguageListId));
+        ASSERT_TRUE(uiauto::TypeKey(VK_RETURN, uiauto::KeyStroke::Up));
+    } else {
+        ASSERT_TRUE(uiauto::TypeKey(VK_RETURN));
+        ASSERT_TRUE(uiauto::WaitForWindowClosed(box)) << "Enter on No did not close the box";
+    }
 
-    EXPECT_EQ(WaitForBox(kNothingHappensWait), nullptr) << "the key-up of No asked again: " << WhatItShows();
+    EXPECT_EQ(WaitForBox(kNothingHappensWait), nullptr) << "Enter on No asked again: " << WhatItShows();
     const auto state = uiauto::ReadLanguageDialog(dialog);
     ASSERT_TRUE(state) << "the dialog closed";
     EXPECT_EQ(SelectedData(*state), 1040);
 
-    // Only that one key-up belonged to the box: a lone key-up in the list asks.
-    ASSERT_TRUE(uiauto::TypeKey(VK_RETURN, uiauto::KeyStroke::Up));
+    // Only that press belonged to the box: the next Enter in the list asks.
+    ASSERT_TRUE(uiauto::WaitForFocus(dialog, uiauto::kLanguageListId));
+    ASSERT_TRUE(uiauto::TypeKey(VK_RETURN));
     const HWND again = WaitForBox();
-    ASSERT_NE(again, nullptr) << "a lone key-up did not ask; the launcher shows " << WhatItShows();
+    ASSERT_NE(again, nullptr) << "a new Enter did not ask; the launcher shows " << WhatItShows();
     ASSERT_TRUE(uiauto::ClickButton(again, IDNO));
     ASSERT_TRUE(uiauto::WaitForWindowClosed(again));
 
@@ -538,6 +554,9 @@ TEST_F(MainPathKeyboard, TabAndEnterOnNoDeclinesOnce) {
     ExpectLauncherEnds();
     ExpectNothingStarted();
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, MainPathKeyboard, ::testing::ValuesIn(kDeclineCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- A second launcher while one runs ----------------------------------------
 

@@ -191,12 +191,18 @@ TEST_F(DirectoryToolsTest, CopyTreeStopsAtAReadOnlyTargetFile) {
 // other names of a hard link keep their content. The copy keeps the source's
 // attributes and last-write time.
 TEST_F(DirectoryToolsTest, CopyTreeReplacesFilesWithoutWritingThroughThem) {
-    MakeFile(Source() + L"\\a.dll", "new", FILE_ATTRIBUTE_HIDDEN);
+    MakeFile(Source() + L"\\a.dll", "new");
     FILETIME lastWrite{0x5A5A0000, 0x01C07A00};
     {
+        // Attributes and time in one call: Wine 10 clears the attributes of
+        // a call that sets the times alone (SetFileTime).
         const fw::UniqueFileHandle file(::CreateFileW((Source() + L"\\a.dll").c_str(), FILE_WRITE_ATTRIBUTES, 0,
                                                       nullptr, OPEN_EXISTING, 0, nullptr));
-        ASSERT_TRUE(::SetFileTime(file.Get(), nullptr, nullptr, &lastWrite));
+        FILE_BASIC_INFO facts{};
+        facts.FileAttributes = FILE_ATTRIBUTE_HIDDEN;
+        facts.LastWriteTime.LowPart = lastWrite.dwLowDateTime;
+        facts.LastWriteTime.HighPart = static_cast<LONG>(lastWrite.dwHighDateTime);
+        ASSERT_TRUE(::SetFileInformationByHandle(file.Get(), FileBasicInfo, &facts, sizeof(facts)));
     }
     const std::wstring target = sandbox / L"target";
     MakeFile(sandbox / L"other.dll", "other's");

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "framework/Dialog.h"
-#include "framework/MessageBox.h"
 #include "language/LanguageDlg.h"
 #include "res/resource.h"
 
@@ -118,78 +116,6 @@ TEST(LanguageDialog, LanguageNamesComeFromTheSystem) {
     EXPECT_FALSE(CLanguageDlg::GetLanguageName(1040).empty());
     EXPECT_NE(CLanguageDlg::GetLanguageName(1040), CLanguageDlg::GetLanguageName(1031));
     EXPECT_EQ(CLanguageDlg::GetLanguageName(0x7bff), L"");
-}
-
-// Cancel, as if clicked.
-void PostCancel(HWND dialog) {
-    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_CANCEL_BUTTON, BN_CLICKED),
-                   reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDC_CANCEL_BUTTON)));
-}
-
-// The dialog over brand\langs.txt beside the test program, which stands in
-// for the launcher: it asks for confirmation as soon as it is up, as OK does,
-// and ends by itself after a while should the test go wrong.
-class ConfirmingDialog : public CLanguageDlg {
-public:
-    // The main window, as in the launcher: the box belongs to it.
-    ConfirmingDialog() : CLanguageDlg(nullptr) { SetAsMainWindow(true); }
-
-protected:
-    BOOL OnInitDialog() override {
-        const BOOL result = CLanguageDlg::OnInitDialog();
-        ::SetFocus(Item(IDC_LANGUAGE));
-        ::PostMessageW(Handle(), WM_COMMAND, MAKEWPARAM(IDC_OK_BUTTON, BN_CLICKED),
-                       reinterpret_cast<LPARAM>(Item(IDC_OK_BUTTON)));
-        ::SetTimer(Handle(), kDeadlineTimer, kDeadlineMilliseconds, &CancelAtDeadline);
-        return result;
-    }
-
-private:
-    static constexpr UINT_PTR kDeadlineTimer = 1;
-    static constexpr UINT kDeadlineMilliseconds = 10000;
-    static void CALLBACK CancelAtDeadline(HWND dialog, UINT, UINT_PTR, DWORD) { PostCancel(dialog); }
-};
-
-// A confirmation box answered "No" with Enter on a runtime whose key state
-// runs ahead of its queue: when the box returns, Enter reads as up, while
-// the key-up that the box's key-down began still waits in the dialog
-// thread's queue. Every box then lets the dialog close.
-class NoByEnterWithKeyUpQueued : public fw::IMessageBoxService {
-public:
-    NoByEnterWithKeyUpQueued() { fw::SetMessageBoxService(this); }
-    ~NoByEnterWithKeyUpQueued() override { fw::SetMessageBoxService(nullptr); }
-
-    int Show(HWND owner, const std::wstring&, const wchar_t*, UINT) override {
-        if (++m_asked == 1) {
-            m_enterUpWhenAnswered = !fw::IsKeyDown(VK_RETURN);
-            const HWND list = ::GetDlgItem(owner, IDC_LANGUAGE);
-            m_listHadFocus = ::GetFocus() == list;
-            // Repeat count 1, previous state down, transition up.
-            ::PostMessageW(list, WM_KEYUP, VK_RETURN, 0xC0000001);
-        }
-        PostCancel(owner);
-        return IDNO;
-    }
-
-    int m_asked = 0;
-    bool m_enterUpWhenAnswered = false;
-    bool m_listHadFocus = false;
-};
-
-class LanguageDialogConfirmation : public ::testing::Test {
-protected:
-    void SetUp() override { testing_support::WriteFileBytes(LanguageList(), "2057\r\n1040\r\n"); }
-    void TearDown() override { testing_support::RemoveTreeForce(testing_support::BesideThisProgram(L"brand")); }
-    static std::wstring LanguageList() { return testing_support::BesideThisProgram(L"brand\\langs.txt"); }
-};
-
-TEST_F(LanguageDialogConfirmation, KeyUpOfTheBoxQueuedBehindAnUpKeyStateAsksNothingMore) {
-    NoByEnterWithKeyUpQueued box;
-    ConfirmingDialog dialog;
-    EXPECT_EQ(dialog.DoModal(), 0);
-    ASSERT_TRUE(box.m_listHadFocus) << "Enter in the list would not have asked at all";
-    EXPECT_TRUE(box.m_enterUpWhenAnswered);
-    EXPECT_EQ(box.m_asked, 1) << "the key-up of the box's Enter asked again";
 }
 
 }  // namespace

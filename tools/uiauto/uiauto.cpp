@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cwchar>
+#include <map>
 #include <thread>
 
 #include "framework/Handles.h"
@@ -448,19 +449,28 @@ bool PressKey(HWND dialog, UINT virtualKey) {
 
 bool PressCloseBox(HWND window) { return ::PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0) != FALSE; }
 
-bool TypeKey(UINT virtualKey, KeyStroke stroke) {
-    std::vector<INPUT> inputs;
-    const auto add = [&](DWORD flags) {
-        INPUT input{};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = static_cast<WORD>(virtualKey);
-        input.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
-        input.ki.dwFlags = flags;
-        inputs.push_back(input);
-    };
-    if (stroke != KeyStroke::Up) add(0);
-    if (stroke != KeyStroke::Down) add(KEYEVENTF_KEYUP);
-    return ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
+bool TypeKey(UINT virtualKey, KeyStroke stroke, Milliseconds timeout) {
+    static const std::map<UINT, const wchar_t*> keyNames = {
+        {VK_RETURN, L"Return"}, {VK_TAB, L"Tab"}, {VK_ESCAPE, L"Escape"}};
+    const auto name = keyNames.find(virtualKey);
+    if (name == keyNames.end()) return false;
+    const wchar_t* const action = stroke == KeyStroke::Down ? L"keydown" : stroke == KeyStroke::Up ? L"keyup" : L"key";
+    // Wine starts a Unix program but gives no handle to it: the program
+    // leaves a file behind once the X server has the keys.
+    static unsigned typed = 0;
+    const std::wstring typedMark = L"/tmp/uiauto-typed-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                                   std::to_wstring(++typed);
+    std::wstring command = std::wstring(L"Z:\\bin\\sh -c \"xdotool ") + action + L" " + name->second +
+                           L" && : >" + typedMark + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION started{};
+    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+        return false;
+    }
+    const fw::UniqueKernelHandle process(started.hProcess), thread(started.hThread);
+    const std::wstring typedMarkOnZ = L"Z:" + typedMark;
+    return WaitUntil([&] { return ::DeleteFileW(typedMarkOnZ.c_str()) != FALSE; }, timeout);
 }
 
 bool WaitForForeground(HWND window, Milliseconds timeout) {

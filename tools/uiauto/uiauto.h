@@ -113,12 +113,16 @@ bool PressKey(HWND dialog, UINT virtualKey);
 // Posts the close box's command (WM_SYSCOMMAND SC_CLOSE).
 bool PressCloseBox(HWND window);
 
-// Real key input, through the system's input queue (SendInput) as from the
-// keyboard: it reaches whatever window has the focus in the foreground, and
-// the receiving thread's key state follows it. A key goes down, comes up,
-// or both.
+// Real keys, typed at the X display that Wine draws on through the X
+// server's test extension (xdotool), as a keyboard types them: they reach
+// whatever window has the focus through Wine's display driver, as a user's
+// keys do, and the X server's keyboard state agrees with Wine's. (Keys sent
+// through the system's queue, SendInput, are unknown to the X server: Wine 10
+// lets go of such a key held down when the focus moves between windows.)
+// A key goes down, comes up, or both: Enter, Tab or Escape. True
+// once the X server has it.
 enum class KeyStroke { Down, Up, Press };
-bool TypeKey(UINT virtualKey, KeyStroke stroke = KeyStroke::Press);
+bool TypeKey(UINT virtualKey, KeyStroke stroke = KeyStroke::Press, Milliseconds timeout = kDefaultTimeout);
 // True once `window` is the foreground window.
 bool WaitForForeground(HWND window, Milliseconds timeout = kDefaultTimeout);
 // True once the control `id` of `window` has the keyboard focus.
