@@ -11,11 +11,11 @@ CHROOT_SUITE=trixie
 CHROOT_READY="$CHROOT_DIR/.debootstrap-complete"
 
 # What the chroot needs for a test run: the Wine of the test architecture, a
-# virtual display, keys typed at it, the locales, and ctest to run the build
-# tree's tests.
+# virtual display, keys typed at it, the locales, ctest to run the build
+# tree's tests, and node for the SARIF Multitool of the build tree.
 chroot_packages() {
   local arch="$1"
-  local packages=(wine xvfb xauth xdotool locales cmake)
+  local packages=(wine xvfb xauth xdotool locales cmake nodejs)
   if [ "$arch" = i686 ]; then packages+=(wine32:i386); else packages+=(wine64); fi
   printf '%s\n' "${packages[@]}"
 }
