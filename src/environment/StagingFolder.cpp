@@ -90,13 +90,10 @@ bool MakeFreshProtectedFolder(const std::wstring& path) {
 std::wstring SecurityRefusal(const fw::CSecurityDescriptor& security, PSID runningUser) {
     if (!security.IsValid()) return L"its security cannot be read";
     if (!IsTrusted(security.Owner(), runningUser)) return L"owned by someone else";
-    // No DACL at all lets everyone do everything.
-    if (!security.HasDacl()) return L"others may change it";
-    for (const fw::CAccessEntry& entry : security.DaclEntries()) {
-        if (!entry.Allows() || (entry.mask & kChangeRights) == 0) continue;
-        if (!entry.sid || !IsTrusted(entry.sid, runningUser)) return L"others may change it";
-    }
-    return std::wstring();
+    // What is made inside inherits entries that only pass on to it.
+    const bool othersMayChange =
+        fw::GrantsOthers(security, kChangeRights, true, [&](PSID sid) { return IsTrusted(sid, runningUser); });
+    return othersMayChange ? L"others may change it" : std::wstring();
 }
 
 std::wstring StagedFolderRefusal(const std::wstring& path) {

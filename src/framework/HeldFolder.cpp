@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "framework/Library.h"
 #include "framework/Path.h"
 #include "framework/Security.h"
 
@@ -35,16 +36,11 @@ struct NativeCalls {
     ErrorOf errorOf;
 };
 
-template <typename Function>
-Function NtdllFunction(const char* name) {
-    return reinterpret_cast<Function>(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), name)));
-}
-
 const NativeCalls& Native() {
-    static const NativeCalls calls{NtdllFunction<NativeCalls::CreateFile>("NtCreateFile"),
-                                   NtdllFunction<NativeCalls::SetInformation>("NtSetInformationFile"),
-                                   NtdllFunction<NativeCalls::ErrorOf>("RtlNtStatusToDosError")};
+    static const NativeCalls calls{
+        LoadedSystemFunction<NativeCalls::CreateFile>(L"ntdll.dll", "NtCreateFile"),
+        LoadedSystemFunction<NativeCalls::SetInformation>(L"ntdll.dll", "NtSetInformationFile"),
+        LoadedSystemFunction<NativeCalls::ErrorOf>(L"ntdll.dll", "RtlNtStatusToDosError")};
     return calls;
 }
 
@@ -204,15 +200,9 @@ bool IsSystemAccount(PSID sid) {
 }
 
 bool OnlySystemCanChange(const CSecurityDescriptor& security) {
-    if (!IsSystemAccount(security.Owner()) || !security.HasDacl()) return false;
-    for (const CAccessEntry& entry : security.DaclEntries()) {
-        // An entry that only passes on to what is made inside does not apply.
-        if (entry.Allows() && !(entry.flags & INHERIT_ONLY_ACE) && (entry.mask & kLinkChangeRights) &&
-            !IsSystemAccount(entry.sid)) {
-            return false;
-        }
-    }
-    return true;
+    // An entry that only passes on to what is made inside does not apply to the link.
+    return IsSystemAccount(security.Owner()) &&
+           !GrantsOthers(security, kLinkChangeRights, false, [](PSID sid) { return IsSystemAccount(sid); });
 }
 
 // ---- CHeldFolder ---------------------------------------------------------------

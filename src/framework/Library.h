@@ -8,6 +8,15 @@
 
 namespace fw {
 
+// The function `name` of `module`, a system library that every process has
+// loaded (kernel32, ntdll), as a pointer of type F: looking it up searches
+// nothing. Null where this system lacks it.
+template <typename F>
+F LoadedSystemFunction(const wchar_t* module, const char* name) {
+    const HMODULE loaded = ::GetModuleHandleW(module);
+    return loaded ? reinterpret_cast<F>(reinterpret_cast<void*>(::GetProcAddress(loaded, name))) : nullptr;
+}
+
 class CLibrary {
 public:
     // Loads the library from the program's own folder or from the system

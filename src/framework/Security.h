@@ -70,4 +70,19 @@ bool IsWellKnownSid(PSID sid, WELL_KNOWN_SID_TYPE type);
 std::vector<BYTE> CurrentUserSid();
 bool SidsEqual(PSID a, PSID b);
 
+// True when `security` lets an account that `trusted` does not accept have
+// one of `rights`: no DACL at all (which grants everyone everything), or an
+// allowing entry for such an account or for no plain SID. Entries that only
+// pass on to what is made inside count only with `inheritOnlyCounts`.
+template <typename Trusted>
+bool GrantsOthers(const CSecurityDescriptor& security, ACCESS_MASK rights, bool inheritOnlyCounts, Trusted trusted) {
+    if (!security.HasDacl()) return true;
+    for (const CAccessEntry& entry : security.DaclEntries()) {
+        if (!entry.Allows() || (entry.mask & rights) == 0) continue;
+        if (!inheritOnlyCounts && (entry.flags & INHERIT_ONLY_ACE)) continue;
+        if (!entry.sid || !trusted(entry.sid)) return true;
+    }
+    return false;
+}
+
 }  // namespace fw

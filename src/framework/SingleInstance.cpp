@@ -2,17 +2,18 @@
 
 #include <vector>
 
+#include "framework/Library.h"
+
 namespace fw {
 namespace {
 
 constexpr wchar_t kSessionPrefix[] = L"Local\\";
 
-// kernel32 is in every process; looking a function up in it searches nothing.
 const NamespaceCalls kSystemCalls = {
     &::CreateBoundaryDescriptorW,
     &::AddSIDToBoundaryDescriptor,
-    reinterpret_cast<decltype(&::AddIntegrityLabelToBoundaryDescriptor)>(reinterpret_cast<void*>(
-        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "AddIntegrityLabelToBoundaryDescriptor"))),
+    LoadedSystemFunction<decltype(&::AddIntegrityLabelToBoundaryDescriptor)>(L"kernel32.dll",
+                                                                             "AddIntegrityLabelToBoundaryDescriptor"),
     &::DeleteBoundaryDescriptor,
     &::CreatePrivateNamespaceW,
     &::OpenPrivateNamespaceW,

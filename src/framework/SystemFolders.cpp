@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "framework/Library.h"
 #include "framework/Path.h"
 
 namespace fw {
@@ -17,8 +18,7 @@ std::wstring ProgramDataFolder() {
 
 std::wstring TempFolder() {
     using GetTempPathCall = DWORD(WINAPI*)(DWORD, LPWSTR);
-    GetTempPathCall getTempPath = reinterpret_cast<GetTempPathCall>(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "GetTempPath2W")));
+    GetTempPathCall getTempPath = LoadedSystemFunction<GetTempPathCall>(L"kernel32.dll", "GetTempPath2W");
     if (!getTempPath) getTempPath = &::GetTempPathW;
     wchar_t folder[MAX_PATH + 1] = {};
     const DWORD length = getTempPath(MAX_PATH + 1, folder);
